@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// The run's colour table: 256 entries of blue, green, red, 0. All zero at
+// start; holds the colours of the table read last.
+extern uint8_t palette[256 * 4];
+
+// Reads `n` (at most 256) PlayStation colours from the stream into palette
+// entries 0 .. n-1 (the rest unchanged) and loads the palette on the screen.
+// The stream moves n * 2 bytes on; colours the archive does not hold are black.
+void read_clut(FILE* stream, int n);
+
+// Clears the palette to its start value.
+void palette_reset();

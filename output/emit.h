@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdio>
+
+// Widest picture the row buffers take: a TIM can describe 1024 16-bit units,
+// 4096 pixels at 4 bits.
+constexpr int max_picture_width = 4096;
+
+// One picture of w x h pixels whose rows stand top to bottom at the stream's
+// position (4-bit: two pixels a byte, left pixel in the low nibble; 8-bit: one
+// palette index a byte). palette and out_path are set beforehand. In converter
+// mode the picture is saved at once; in viewer mode it is shown line-doubled,
+// waited for, and saved on [S]. The stream is left just past the pixels.
+void emit_picture_4bpp(FILE* stream, int w, int h);
+void emit_picture_8bpp(FILE* stream, int w, int h);
+
+// Writes the picture at the stream's position to out_path as a line-doubled
+// BMP, leaves the stream just past the pixels, then calls key_pause.
+void save_picture_4bpp(FILE* stream, int w, int h);
+void save_picture_8bpp(FILE* stream, int w, int h);
+
+// The pause after a picture: [ESC] ends the run; with wait_key set, waits for
+// a key (the bell first when beep_on_wait is set) and returns 1 for [S]/[s],
+// 0 for any other key. Returns 0 at once when wait_key is 0.
+int key_pause();

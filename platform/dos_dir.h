@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Directory search, DOS find-first / find-next over the host file system.
+constexpr int attr_hidden_system = 6;  // the walk: regular files, dot-files included
+constexpr int attr_directory = 0x10;   // the output directory test: directories and files
+
+struct dir_search {
+  std::vector<std::string> matches;  // names that matched, ascending byte order
+  size_t next = 0;
+  const char* name = nullptr;        // the entry found last
+};
+
+// Starts a search for `pattern` (a DOS-form path whose last part may hold "*"
+// and "?"). Returns true and sets `search->name` when an entry matches.
+bool dos_find_first(const char* pattern, int attributes, dir_search* search);
+
+// Moves to the next match; false when no further entry matches.
+bool dos_find_next(dir_search* search);
+
+// DOS 8.3 matching without regard to ASCII letter case of one name against the
+// last part of a pattern, both cut as the path split cuts them.
+bool dos_name_matches(const char* pattern, const char* name);

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+
+// Host paths are never cut: buffers that hold them have this size, and a path
+// that does not fit is refused.
+constexpr size_t host_path_max = 4096;
+
+// Path parts as DOS splits a file name.
+struct path_parts {
+  char drive[3];             // a letter and ":", or empty
+  char dir[host_path_max];   // up to and including the last "\" or "/", or empty
+  char name[9];              // base name, cut to 8 characters
+  char ext[5];               // extension with its dot, cut to 4 characters, or empty
+};
+
+// Splits `path` (leading blanks skipped): drive, directory up to the last
+// separator, extension from the last dot of the rest, base name between.
+// Returns false, leaving `parts` empty, when the directory does not fit.
+bool split_path(const char* path, path_parts* parts);
+
+// Turns a DOS-form path into a host path ("\" becomes "/"). Returns false for
+// a drive-prefixed path (it names no host file) or one that does not fit.
+bool to_host_path(const char* dos_path, char* out, size_t cap);

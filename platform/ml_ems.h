@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+// Expanded memory, LIM EMS style: 16384-byte pages grouped under handles, each
+// handle with an 8-byte label. On the host the memory is the process's own: a
+// pool of a set capacity, present by default with room for the largest
+// archive; DATVISTA_EMS_KB sets the capacity in KB, 0 turns EMS off.
+
+using ems_handle = uint16_t;  // 0 is never a valid handle
+constexpr uint32_t ems_page_size = 16384;
+
+// Nonzero when EMS is present.
+int ml_ems_present();
+
+// A handle of ceil(bytes / 16384) pages; 0 when the pool cannot hold them or
+// for 0 bytes.
+ems_handle ml_ems_reserve(uint32_t bytes);
+
+// Gives `handle` the 8-byte label; 0 on success, nonzero when the handle is
+// unknown or another handle bears the same label.
+int ml_ems_label_handle(ems_handle handle, const char label[8]);
+
+// Copies `bytes` from the low-level file's position into the handle's memory
+// at `offset`, 16384 bytes a step; the number copied, or -1 on failure (a bad
+// file, a short file, a range outside the handle).
+int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32_t bytes);
+
+// Copies `bytes` from the handle's memory at `offset` into `dest`.
+void ml_ems_copy_out(ems_handle handle, uint32_t offset, void* dest, uint32_t bytes);
+
+// Frees the handle and its pages; 0 on success.
+int ml_ems_release(ems_handle handle);
+
+// The handle bearing `label`, 0 when none.
+ems_handle ml_ems_lookup_label(const char label[8]);
+
+// Test and set-up seams: empty the pool and size it (`capacity_kb` < 0 reads
+// DATVISTA_EMS_KB); pages and handles held now.
+void ems_substitute_reset(long capacity_kb);
+uint32_t ems_substitute_pages_in_use();
+uint32_t ems_substitute_handles_in_use();

@@ -1,0 +1,11 @@
+#pragma once
+
+// Exit statuses of a run.
+constexpr int exit_normal = 0;  // normal end, nothing matched, unsupported archives, [ESC]
+constexpr int exit_error = 1;   // a run ended by an error
+constexpr int exit_usage = 2;   // the usage text
+
+// The one way every run ends: line output of `message` (null prints a lone
+// line end), the screen given back, the EMS copy released, the process ended
+// with `exit_status`. Never returns.
+[[noreturn]] void quit_with_message(const char* message, int exit_status);

@@ -1,0 +1,5 @@
+#pragma once
+
+// The whole run: leftover EMS released, banner, option, screen choice, output
+// directory, the walk, the end. Never returns.
+[[noreturn]] void run_datvista(int argc, char** argv);

@@ -1,0 +1,29 @@
+#include "run/texts.h"
+
+const char text_banner[] = "<<< VELKARO(PS) .DAT ﾛｰﾀﾞｰ Ver.0.10 by TARVIK >>>\n";
+
+const char text_usage[] =
+    "Usage : datvista [option] filename [outdir]\n"
+    "\n"
+    "☆パラメータ\n"
+    "\n"
+    "  filename : .dat のファイル名 (wildcard 使用可)\n"
+    "  outdir   : .bmp の出力先ディレクトリ名 (省略時カレント)\n"
+    "  option   : -k キー入力待ちをしない\n"
+    "             -b キー入力待ち時 BEEP を鳴らさない\n"
+    "             -c コンバータとして動作     (※ option は複数指定不可)\n"
+    "\n"
+    "☆キー操作\n"
+    "\n"
+    "  [ESC]    : 強制終了\n"
+    "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n";
+
+const char text_outdir_not_found[] = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません.";
+const char text_unsupported[] = "\t未対応のフォーマットです.";
+const char text_cannot_create[] = "\nﾌｧｲﾙが作れません.";
+const char text_cannot_write[] = "\nﾌｧｲﾙが書けません.";
+const char text_aborted[] = "\n中断します.";
+const char text_cannot_open_input[] = "\n入力ﾌｧｲﾙが参照できません.";
+// Not one of the original texts: the host's paths can be longer than any
+// buffer a DOS program would hold, and such a path is refused, never cut.
+const char text_path_too_long[] = "\nﾊﾟｽ名が長すぎます.";

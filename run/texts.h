@@ -1,0 +1,14 @@
+#pragma once
+
+// Every console text of the program, as UTF-8; the console layer writes them
+// in the locale's encoding. Messages that end a run begin with a line end so
+// that they stand on a line of their own after the archive's name.
+extern const char text_banner[];
+extern const char text_usage[];
+extern const char text_outdir_not_found[];
+extern const char text_unsupported[];
+extern const char text_cannot_create[];
+extern const char text_cannot_write[];
+extern const char text_aborted[];
+extern const char text_cannot_open_input[];
+extern const char text_path_too_long[];

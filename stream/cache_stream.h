@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/ml_ems.h"
+
+// The stream through which every archive and BMP file is opened. Mode "rb-"
+// copies the whole file into one EMS handle (where EMS is present and no copy
+// is held yet); reads, seeks and tells on that stream are then served from
+// the copy. Every other stream passes through to the standard file functions.
+
+extern int16_t ems_state;       // -2 not probed, -1 no EMS, 0 no copy held, 1 a copy is held
+extern ems_handle cache_handle;  // the handle holding the copy while ems_state is 1
+extern int64_t cache_size;       // size of the copied file
+extern int64_t cache_pos;        // read position in the copy, never negative
+extern FILE* cached_stream;      // the stream served from the copy
+
+// Label of every handle this layer reserves: "EF_TMP" and two zero bytes.
+extern const char cache_label[8];
+
+// Opens `name` (a DOS-form path) with `mode`; "rb-" asks for the EMS copy and
+// falls back silently to a plain "rb" stream. Null when the file cannot be opened.
+FILE* cache_open(const char* name, const char* mode);
+
+// Reads whole items; the number read.
+uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
+
+// Positions the stream (origin 0 start, 1 current, 2 end). On the cached stream
+// any position from 0 up is accepted (0), a negative one refused (-1).
+int cache_seek(FILE* stream, int64_t offset, int origin);
+
+int64_t cache_tell(FILE* stream);
+
+// Closes the stream; closing the cached one releases the copy.
+int cache_close(FILE* stream);
+
+// Releases a handle labelled "EF_TMP" that an earlier or broken-off run left.
+void ems_release_leftover();
+
+// Test seam: back to the start values (the EMS pool itself is not touched).
+void cache_stream_reset();

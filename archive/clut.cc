@@ -2,9 +2,32 @@
 
 #include <cstring>
 
+#include "archive/le_bytes.h"
+#include "output/screen/draw.h"
+#include "stream/cache_stream.h"
+
 uint8_t palette[256 * 4];
 
-// Placeholder until the colour tables land.
-void read_clut(FILE*, int) {}
+// A 5-bit PlayStation channel widened to 8 bits, truncated.
+static uint8_t widen_channel(unsigned v) { return static_cast<uint8_t>(v * 255 / 31); }
+
+void clut_colour_to_entry(uint16_t colour, uint8_t entry[4]) {
+  entry[0] = widen_channel((colour >> 10) & 31);  // blue
+  entry[1] = widen_channel((colour >> 5) & 31);   // green
+  entry[2] = widen_channel(colour & 31);          // red
+  entry[3] = 0;
+}
+
+void read_clut(FILE* stream, int n) {
+  if (n < 0) n = 0;
+  if (n > 256) n = 256;
+  uint8_t table[512];
+  const uint16_t bytes = static_cast<uint16_t>(n * 2);
+  const uint16_t got = cache_read(table, 1, bytes, stream);
+  // A table cut short by the end of the archive: the missing colours are black.
+  std::memset(table + got, 0, bytes - got);
+  for (int i = 0; i < n; ++i) clut_colour_to_entry(read_le16(table + i * 2), palette + i * 4);
+  load_palette();
+}
 
 void palette_reset() { std::memset(palette, 0, sizeof palette); }

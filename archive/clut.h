@@ -11,5 +11,9 @@ extern uint8_t palette[256 * 4];
 // The stream moves n * 2 bytes on; colours the archive does not hold are black.
 void read_clut(FILE* stream, int n);
 
+// One 15-bit PlayStation colour (bit 15 not read) as a palette entry: each
+// 5-bit channel v becomes v * 255 / 31, truncated.
+void clut_colour_to_entry(uint16_t colour, uint8_t entry[4]);
+
 // Clears the palette to its start value.
 void palette_reset();

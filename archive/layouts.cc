@@ -1,14 +1,77 @@
 #include "archive/layouts.h"
 
-// Placeholders until the layouts land.
-void layout_bg(const char*) {}
-void layout_hito(const char*) {}
-void layout_item(const char*) {}
-void layout_single_tim(const char*) {}
-void layout_tim_pair(const char*) {}
-void layout_memo(const char*) {}
-void layout_plychg(const char*) {}
-void layout_saveload(const char*) {}
-void layout_slide1(const char*) {}
-void layout_suiri(const char*) {}
-void layout_tel(const char*) {}
+#include "archive/clut.h"
+#include "archive/tim.h"
+#include "archive/tim_offsets.h"
+#include "output/emit.h"
+#include "run/out_name.h"
+#include "run/quit.h"
+#include "run/texts.h"
+#include "stream/cache_stream.h"
+
+static FILE* open_archive(const char* path) {
+  FILE* stream = cache_open(path, "rb-");
+  if (!stream) quit_with_message(text_cannot_open_input, exit_error);
+  return stream;
+}
+
+// Raw records lie back to back: each read starts where the previous one ended.
+
+void layout_bg(const char* path) {
+  FILE* stream = open_archive(path);
+  for (int i = 0; i < 184; ++i) {
+    read_clut(stream, 256);
+    make_out_name(i);
+    emit_picture_8bpp(stream, 640, 144);
+  }
+  cache_close(stream);
+}
+
+void layout_hito(const char* path) {
+  FILE* stream = open_archive(path);
+  for (int i = 0; i < 390; ++i) {
+    // Both pictures of a record share its colours.
+    read_clut(stream, 256);
+    make_out_name(2 * i);
+    emit_picture_8bpp(stream, 320, 144);
+    make_out_name(2 * i + 1);
+    emit_picture_8bpp(stream, 256, 128);
+  }
+  cache_close(stream);
+}
+
+void layout_item(const char* path) {
+  FILE* stream = open_archive(path);
+  for (int i = 0; i < 28; ++i) {
+    read_clut(stream, 16);
+    make_out_name(i);
+    emit_picture_4bpp(stream, 112, 56);
+  }
+  cache_close(stream);
+}
+
+void layout_single_tim(const char* path) {
+  FILE* stream = open_archive(path);
+  read_tim_set(stream, -1);
+  cache_close(stream);
+}
+
+// Entry i's first picture is number i; the extra pictures of a TIM with several
+// colour tables are numbered after the last entry, in the order met.
+static void layout_tim_table(const char* path, const tim_table& table) {
+  FILE* stream = open_archive(path);
+  int next_extra_index = table.entries;
+  for (int i = 0; i < table.entries; ++i) {
+    cache_seek(stream, table.offsets[i], 0);
+    read_tim_set_at_entry(stream, i, &next_extra_index);
+  }
+  cache_close(stream);
+}
+
+void layout_tim_pair(const char* path) { layout_tim_table(path, tim_pair_table); }
+void layout_memo(const char* path) { layout_tim_table(path, memo_table); }
+void layout_plychg(const char* path) { layout_tim_table(path, plychg_table); }
+void layout_saveload(const char* path) { layout_tim_table(path, saveload_table); }
+void layout_slide1(const char* path) { layout_tim_table(path, slide1_table); }
+void layout_suiri(const char* path) { layout_tim_table(path, suiri_table); }
+void layout_tel(const char* path) { layout_tim_table(path, tel_table); }

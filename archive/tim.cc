@@ -1,4 +1,106 @@
 #include "archive/tim.h"
 
-// Placeholder until the TIM reader lands.
-void read_tim_set(FILE*, int) {}
+#include <cstring>
+
+#include "archive/clut.h"
+#include "archive/le_bytes.h"
+#include "output/emit.h"
+#include "run/out_name.h"
+#include "run/settings.h"
+#include "stream/cache_stream.h"
+
+constexpr uint16_t tim_identifier = 0x0010;
+constexpr uint16_t tim_flags_4bpp_clut = 8;
+constexpr uint16_t tim_flags_8bpp_clut = 9;
+constexpr uint32_t clut_block_head = 12;  // length, position and size words before the tables
+
+// Reads `size` bytes; whatever the archive does not hold reads as zero.
+static void read_zero_filled(FILE* stream, uint8_t* buffer, uint16_t size) {
+  const uint16_t got = cache_read(buffer, 1, size, stream);
+  std::memset(buffer + got, 0, size - got);
+}
+
+bool read_tim_header(FILE* stream, tim_header* tim) {
+  tim->start = cache_tell(stream);
+  uint8_t head[20];
+  if (cache_read(head, 1, sizeof head, stream) < sizeof head) return false;
+  if (read_le16(head) != tim_identifier || read_le16(head + 2) != 0) return false;
+  const uint16_t flags = read_le16(head + 4);
+  if (flags != tim_flags_4bpp_clut && flags != tim_flags_8bpp_clut) return false;
+
+  const uint32_t clut_length = read_le32(head + 8);
+  tim->colours = flags == tim_flags_4bpp_clut ? 16 : 256;
+  tim->declared_tables = read_le16(head + 18);
+  const uint32_t table_bytes = static_cast<uint32_t>(tim->colours) * 2;
+  tim->held_tables = clut_length >= clut_block_head ? (clut_length - clut_block_head) / table_bytes : 0;
+
+  // The pixel block's size words stand just past the colour block.
+  const int64_t size_at = tim->start + 16 + clut_length;
+  uint8_t size_words[4];
+  if (cache_seek(stream, size_at, 0) != 0) return false;
+  read_zero_filled(stream, size_words, sizeof size_words);
+  const int units = read_le16(size_words);
+  const int rows = read_le16(size_words + 2);
+  if (units < 1 || units > tim_max_units || rows < 1 || rows > tim_max_rows) return false;
+
+  tim->width = flags == tim_flags_4bpp_clut ? units * 4 : units * 2;
+  tim->height = rows;
+  tim->pixels_at = size_at + 4;
+  return true;
+}
+
+int tim_picture_count(const tim_header& tim) {
+  const uint32_t usable = tim.declared_tables < tim.held_tables ? tim.declared_tables : tim.held_tables;
+  return usable > 1 ? static_cast<int>(usable) : 1;
+}
+
+static void load_table(FILE* stream, const tim_header& tim, int table) {
+  cache_seek(stream, tim.start + 20 + static_cast<int64_t>(table) * tim.colours * 2, 0);
+  read_clut(stream, tim.colours);
+}
+
+static void emit_tim_picture(FILE* stream, const tim_header& tim) {
+  if (tim.colours == 16) emit_picture_4bpp(stream, tim.width, tim.height);
+  else emit_picture_8bpp(stream, tim.width, tim.height);
+}
+
+static void save_tim_picture(FILE* stream, const tim_header& tim) {
+  cache_seek(stream, tim.pixels_at, 0);
+  if (tim.colours == 16) save_picture_4bpp(stream, tim.width, tim.height);
+  else save_picture_8bpp(stream, tim.width, tim.height);
+}
+
+void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index) {
+  tim_header tim;
+  if (!read_tim_header(stream, &tim)) return;
+
+  load_table(stream, tim, 0);
+  cache_seek(stream, tim.pixels_at, 0);
+  int index = first_index;
+  if (first_index != -1) {
+    make_out_name(first_index);
+  } else {
+    // A lone picture keeps the whole-archive name the caller built.
+    index = 0;
+    if (tim.declared_tables > 1) make_out_name(0);
+  }
+  emit_tim_picture(stream, tim);
+
+  // Later tables recolour the same pixels.
+  const int pictures = tim_picture_count(tim);
+  for (int table = 1; table < pictures; ++table) {
+    if (next_extra_index) index = (*next_extra_index)++;
+    else ++index;
+    make_out_name(index);
+    load_table(stream, tim, table);
+    if (convert_only == 1) {
+      save_tim_picture(stream, tim);
+    } else if (key_pause()) {
+      wait_key = 0;
+      save_tim_picture(stream, tim);
+      wait_key = 1;
+    }
+  }
+}
+
+void read_tim_set(FILE* stream, int first_index) { read_tim_set_at_entry(stream, first_index, nullptr); }

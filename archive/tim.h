@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 // Reads the TIM image that starts at the stream's position and emits one
@@ -8,3 +9,32 @@
 // colour tables, or whose size is outside the frame buffer, emit nothing.
 // Leaves the stream anywhere.
 void read_tim_set(FILE* stream, int first_index);
+
+// As read_tim_set, for archives whose entries carry fixed indexes: the first
+// picture gets `first_index`, each later table's picture *next_extra_index,
+// which then moves on, so that extra pictures never take a later entry's index.
+void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index);
+
+// What the header of a supported TIM says.
+struct tim_header {
+  int64_t start;             // position of the TIM's first byte
+  int colours;               // 16 (4-bit pixels) or 256 (8-bit pixels)
+  uint16_t declared_tables;  // the table count as stored; 0 is taken as 1
+  uint32_t held_tables;      // tables that the colour block's length holds
+  int width;                 // in pixels
+  int height;                // in rows
+  int64_t pixels_at;         // first pixel byte
+};
+
+// Frame buffer limits of a TIM image, in 16-bit units and rows.
+constexpr int tim_max_units = 1024;
+constexpr int tim_max_rows = 512;
+
+// Reads the header of the TIM at the stream's position; false (and *tim
+// undefined) unless it is a 4- or 8-bit TIM with colour tables whose size lies
+// inside the frame buffer. Bytes past the archive's end read as zero.
+bool read_tim_header(FILE* stream, tim_header* tim);
+
+// Pictures a TIM yields: its first table always, later ones as far as both the
+// declared count and the colour block reach.
+int tim_picture_count(const tim_header& tim);

@@ -1,7 +1,80 @@
 #include "output/bmp.h"
 
-const uint8_t bmp_header_template[54] = {};
+#include <cstring>
 
-// Placeholders until the BMP writer lands.
-void write_bmp_header(FILE*, int, int, int) {}
-void write_or_quit(const void*, size_t, size_t, FILE*) {}
+#include "archive/clut.h"
+#include "run/quit.h"
+#include "run/texts.h"
+#include "stream/cache_stream.h"
+
+// Field offsets in the 54-byte file and info header.
+constexpr int bf_size = 2;
+constexpr int bf_off_bits = 10;
+constexpr int bi_width = 18;
+constexpr int bi_height = 22;
+constexpr int bi_bit_count = 28;
+constexpr int bi_size_image = 34;
+
+const uint8_t bmp_header_template[54] = {
+    'B', 'M',                // bfType
+    0x36, 0x04, 0, 0,        // bfSize: 1078, header and 256 colours
+    0, 0, 0, 0,              // bfReserved1, bfReserved2
+    0x36, 0x04, 0, 0,        // bfOffBits: 1078
+    40, 0, 0, 0,             // biSize
+    0, 0, 0, 0,              // biWidth
+    0, 0, 0, 0,              // biHeight
+    1, 0,                    // biPlanes
+    8, 0,                    // biBitCount
+    0, 0, 0, 0,              // biCompression: none
+    0, 0, 0, 0,              // biSizeImage
+    0, 0, 0, 0, 0, 0, 0, 0,  // biXPelsPerMeter, biYPelsPerMeter
+    0, 0, 0, 0, 0, 0, 0, 0,  // biClrUsed, biClrImportant
+};
+
+static void put_le16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+static void put_le32(uint8_t* at, uint32_t value) {
+  put_le16(at, static_cast<uint16_t>(value));
+  put_le16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+static uint32_t get_le32(const uint8_t* at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void write_bmp_header(FILE* out, int width, int height, int colours) {
+  uint8_t header[sizeof bmp_header_template];
+  std::memcpy(header, bmp_header_template, sizeof header);
+  put_le32(header + bi_width, static_cast<uint32_t>(static_cast<int32_t>(width)));
+  put_le32(header + bi_height, static_cast<uint32_t>(static_cast<int32_t>(height)));
+
+  uint32_t stride;
+  size_t palette_bytes;
+  if (colours == 16) {
+    put_le16(header + bi_bit_count, 4);
+    put_le32(header + bf_off_bits, 118);
+    put_le32(header + bf_size, 118);
+    stride = static_cast<uint32_t>(bmp_stride_4bpp(width));
+    palette_bytes = 16 * 4;
+  } else {
+    stride = static_cast<uint32_t>(bmp_stride_8bpp(width));
+    palette_bytes = 256 * 4;
+  }
+  uint32_t size_image = static_cast<uint32_t>(height) * stride;
+  put_le32(header + bi_size_image, size_image);
+  put_le32(header + bf_size, get_le32(header + bf_size) + size_image);
+
+  write_or_quit(header, 1, sizeof header, out);
+  write_or_quit(palette, 1, palette_bytes, out);
+}
+
+void write_or_quit(const void* data, size_t size, size_t count, FILE* out) {
+  if (std::fwrite(data, size, count, out) < count) quit_with_message(text_cannot_write, exit_error);
+}
+
+void close_or_quit(FILE* out) {
+  if (cache_close(out) != 0) quit_with_message(text_cannot_write, exit_error);
+}

@@ -1,8 +1,146 @@
 #include "output/emit.h"
 
-// Placeholders until emission lands.
-void emit_picture_4bpp(FILE*, int, int) {}
-void emit_picture_8bpp(FILE*, int, int) {}
-void save_picture_4bpp(FILE*, int, int) {}
-void save_picture_8bpp(FILE*, int, int) {}
-int key_pause() { return 0; }
+#include <cstdint>
+#include <cstring>
+
+#include "output/bmp.h"
+#include "output/screen/draw.h"
+#include "output/screen/screen.h"
+#include "platform/console.h"
+#include "platform/ml_keys.h"
+#include "run/out_name.h"
+#include "run/quit.h"
+#include "run/settings.h"
+#include "run/texts.h"
+#include "stream/cache_stream.h"
+
+constexpr int key_escape = 27;
+
+// One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows
+// need half of it.
+constexpr int max_row_bytes = bmp_stride_8bpp(max_picture_width);
+
+// Centre of the line-doubled picture on the 640 x 448 screen.
+constexpr int screen_centre_x = 320;
+constexpr int screen_centre_y = 224;
+
+static int source_row_bytes(int w, int bits) { return bits == 4 ? w / 2 : w; }
+
+static bool picture_fits(int w, int h) {
+  return w >= 0 && w <= max_picture_width && h >= 0 && h <= max_picture_height;
+}
+
+// A picture the row buffers cannot take is passed over: the stream moves on as
+// if it had been emitted, so the caller's next record still lines up.
+static void pass_over_picture(FILE* stream, int w, int h, int bits) {
+  if (w <= 0 || h <= 0) return;
+  int64_t start = cache_tell(stream);
+  cache_seek(stream, start + static_cast<int64_t>(h) * source_row_bytes(w, bits), 0);
+}
+
+// Reads one source row; bytes the archive does not deliver are zero.
+static void read_row(FILE* stream, uint8_t* row, int row_bytes) {
+  uint16_t got = cache_read(row, 1, static_cast<uint16_t>(row_bytes), stream);
+  std::memset(row + got, 0, static_cast<size_t>(row_bytes - got));
+}
+
+static void save_picture(FILE* stream, int w, int h, int bits) {
+  if (!picture_fits(w, h)) {
+    pass_over_picture(stream, w, h, bits);
+    return;
+  }
+  FILE* out = cache_open(out_path, "wb");
+  if (!out) quit_with_message(text_cannot_create, exit_error);
+  write_bmp_header(out, w, 2 * h, bits == 4 ? 16 : 256);
+
+  int row_bytes = source_row_bytes(w, bits);
+  int stride = bits == 4 ? bmp_stride_4bpp(w) : bmp_stride_8bpp(w);
+  int64_t start = cache_tell(stream);
+  uint8_t row[max_row_bytes];
+  // BMP rows run bottom-up: seek to each source row from the last one back.
+  for (int r = h - 1; r >= 0; --r) {
+    cache_seek(stream, start + static_cast<int64_t>(r) * row_bytes, 0);
+    read_row(stream, row, row_bytes);
+    if (bits == 4) {
+      // A BMP holds the left pixel in the high nibble.
+      for (int i = 0; i < row_bytes; ++i) row[i] = static_cast<uint8_t>(row[i] >> 4 | row[i] << 4);
+    }
+    std::memset(row + row_bytes, 0, static_cast<size_t>(stride - row_bytes));
+    write_or_quit(row, 1, static_cast<size_t>(stride), out);
+    write_or_quit(row, 1, static_cast<size_t>(stride), out);
+  }
+  close_or_quit(out);
+  cache_seek(stream, start + static_cast<int64_t>(h) * row_bytes, 0);
+  key_pause();
+}
+
+static void emit_picture(FILE* stream, int w, int h, int bits) {
+  if (convert_only == 1) {
+    save_picture(stream, w, h, bits);
+    return;
+  }
+  if (!picture_fits(w, h)) {
+    pass_over_picture(stream, w, h, bits);
+    return;
+  }
+  clear_previous(w, 2 * h);
+  show_board_screen(1);
+
+  int row_bytes = source_row_bytes(w, bits);
+  int64_t start = cache_tell(stream);
+  int x0 = screen_centre_x - w / 2;
+  int y0 = screen_centre_y - h;
+  uint8_t row[max_row_bytes];
+  uint8_t line[max_picture_width];
+  for (int r = 0; r < h; ++r) {
+    read_row(stream, row, row_bytes);
+    const uint8_t* pixels = row;
+    if (bits == 4) {
+      for (int i = 0; i < row_bytes; ++i) {
+        line[2 * i] = row[i] & 0x0F;
+        line[2 * i + 1] = static_cast<uint8_t>(row[i] >> 4);
+      }
+      if (w % 2 != 0) line[w - 1] = 0;  // no source nibble for an odd last pixel
+      pixels = line;
+    }
+    draw_rows(x0, y0 + 2 * r, w, 1, pixels);
+    draw_rows(x0, y0 + 2 * r + 1, w, 1, pixels);
+  }
+
+  if (key_pause()) {
+    cache_seek(stream, start, 0);
+    wait_key = 0;  // the pause at the end of this save must not wait again
+    save_picture(stream, w, h, bits);
+    wait_key = 1;
+  } else {
+    cache_seek(stream, start + static_cast<int64_t>(h) * row_bytes, 0);
+  }
+}
+
+void emit_picture_4bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 4); }
+void emit_picture_8bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 8); }
+void save_picture_4bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 4); }
+void save_picture_8bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 8); }
+
+// Poll until a key comes; the end of input ends the run like [ESC].
+static int wait_for_key() {
+  for (;;) {
+    int key = ml_key_poll();
+    if (key >= 0) return key;
+    if (key_input_ended()) quit_with_message(text_aborted, exit_normal);
+    key_wait_for_input();
+  }
+}
+
+int key_pause() {
+  // A key typed while the picture was drawn is only looked at for [ESC].
+  if (ml_key_poll() == key_escape) quit_with_message(text_aborted, exit_normal);
+  if (wait_key == 0) return 0;
+  while (ml_key_poll() >= 0) {
+  }
+  if (beep_on_wait != 0) console_write("\a");
+  console_flush();
+  int key = wait_for_key();
+  if (key == key_escape) quit_with_message(text_aborted, exit_normal);
+  return key == 'S' || key == 's' ? 1 : 0;
+}

@@ -6,7 +6,7 @@
 // sequence for a special key counts as one key other than [ESC].
 
 // The code (0-255) of a waiting key, taken without echo and without waiting;
-// -1 when none is waiting.
+// -1 when none is waiting. A special key of a terminal gives 0.
 int ml_key_poll();
 
 // True once standard input has ended (end of a pipe or file, a closed input):
@@ -17,6 +17,9 @@ bool key_input_ended();
 // spinning the processor.
 void key_wait_for_input();
 
-// Test seam: forget what was learnt about standard input (after it was
-// replaced) and give a terminal back its settings.
+// Test seams: forget what was learnt about standard input (after it was
+// replaced) and give a terminal back its settings; and the number of times
+// key_wait_for_input was entered since then, so that a test can send a key
+// once a wait has begun.
 void keys_reset();
+unsigned long key_waits_entered();

@@ -1,5 +1,7 @@
 #include "run/out_name.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 char in_drive[3];
@@ -8,8 +10,23 @@ char in_name[9];
 char in_ext[5];
 char out_path[out_path_size];
 
-// Placeholder until output naming lands.
-void make_out_name(int) {}
+void make_out_name(int number) {
+  // The name stands behind out_dir: after its last backslash, or after a bare
+  // drive ("A:") when it holds none.
+  char* place = std::strrchr(out_path, '\\');
+  if (place) {
+    ++place;
+  } else {
+    place = out_path + std::min<size_t>(2, std::strlen(out_path));
+  }
+  size_t room = sizeof out_path - static_cast<size_t>(place - out_path);
+  if (number == -1) {
+    std::snprintf(place, room, "%s.bmp", in_name);
+  } else {
+    // Numbers are 16-bit: a negative one prints as its 16-bit pattern.
+    std::snprintf(place, room, "%.6s%02x.bmp", in_name, static_cast<unsigned>(static_cast<uint16_t>(number)));
+  }
+}
 
 void out_name_reset() {
   in_drive[0] = in_dir[0] = in_name[0] = in_ext[0] = 0;

@@ -15,7 +15,9 @@ extern char in_ext[5];
 // The output directory followed by the current output file name. Its leading
 // part, out_dir, is set once at start-up: a path ending in "\", a bare drive
 // ("A:"), or ".\"; behind it make_out_name writes each file's name.
-constexpr size_t out_name_max = 13;  // "SAVELO" + three hex digits + ".bmp", with room
+// Longest file name behind out_dir: 6 characters of the base name, up to four
+// hexadecimal digits of a 16-bit number, ".bmp".
+constexpr size_t out_name_max = 14;
 constexpr size_t out_path_size = host_path_max + out_name_max + 1;
 extern char out_path[out_path_size];
 

@@ -1,6 +1,99 @@
 #include "run/startup.h"
 
-#include "run/quit.h"
+#include <cstring>
 
-// Placeholder until start-up lands.
-void run_datvista(int, char**) { quit_with_message(nullptr, exit_normal); }
+#include "output/screen/screen.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_path.h"
+#include "run/out_name.h"
+#include "run/quit.h"
+#include "run/settings.h"
+#include "run/texts.h"
+#include "run/walk.h"
+#include "stream/cache_stream.h"
+
+// The existence test of the output directory.
+static dir_search out_dir_search;
+
+// On DOS both "-" and "/" start the option word. On the host "/" also starts
+// every absolute path, so a "/" word is the option only when it is at most two
+// characters long ("/", "/c").
+static bool is_option_word(const char* word) {
+  if (word[0] == '-') return true;
+  return word[0] == '/' && (word[1] == 0 || word[2] == 0);
+}
+
+// Only the second character counts: "-kb" acts as "-k".
+static void apply_option(const char* word) {
+  switch (word[1]) {
+    case 'k':
+    case 'K':
+      wait_key = 0;
+      break;
+    case 'b':
+    case 'B':
+      beep_on_wait = 0;
+      break;
+    case 'c':
+    case 'C':
+      display_mode = 0;
+      break;
+    default:
+      quit_with_message(text_usage, exit_usage);
+  }
+}
+
+// Fills out_dir from the output directory word: a bare drive ("A:") as it is,
+// anything else with one trailing "\" (or "/", as host users type it) taken
+// off, tested for existence unless it ends in ":", and given a "\".
+static void set_out_dir(const char* word) {
+  size_t length = std::strlen(word);
+  // Room for the backslash, the longest file name and the zero, never cut.
+  if (length + 1 + out_name_max + 1 > host_path_max) {
+    quit_with_message(text_path_too_long, exit_error);
+  }
+  std::memcpy(out_path, word, length + 1);
+  if (length > 0 && out_path[length - 1] == ':') {
+    if (length != 2) quit_with_message(text_outdir_not_found, exit_error);
+    return;
+  }
+  if (length > 0 && (out_path[length - 1] == '\\' || out_path[length - 1] == '/')) {
+    out_path[--length] = 0;
+  }
+  // An empty word, or a lone "\", has no last character and is searched (and not found).
+  bool ends_in_drive = length > 0 && out_path[length - 1] == ':';
+  if (!ends_in_drive && !dos_find_first(out_path, attr_directory, &out_dir_search)) {
+    quit_with_message(text_outdir_not_found, exit_error);
+  }
+  out_path[length] = '\\';
+  out_path[length + 1] = 0;
+}
+
+void run_datvista(int argc, char** argv) {
+  ems_release_leftover();
+  console_write(text_banner);
+  console_write("\n");
+  if (argc < 2) quit_with_message(text_usage, exit_usage);
+
+  if (is_option_word(argv[1])) {
+    apply_option(argv[1]);
+    ++argv;
+    --argc;
+  }
+
+  if (display_mode != 0) display_mode = screen_setup();
+  if (display_mode == 0) {
+    wait_key = 0;
+    convert_only = 1;
+  }
+
+  if (argc > 2) {
+    set_out_dir(argv[2]);
+  } else {
+    std::strcpy(out_path, ".\\");
+  }
+
+  if (argc > 1) enumerate_inputs(argv[1]);
+  quit_with_message(nullptr, exit_normal);
+}

@@ -1,5 +1,94 @@
 #include "run/walk.h"
 
-// Placeholder until the walk lands.
-void enumerate_inputs(const char*) {}
-int dispatch_archive(const char*) { return 0; }
+#include <cstdio>
+#include <cstring>
+
+#include "archive/layouts.h"
+#include "platform/console.h"
+#include "platform/dos_dir.h"
+#include "platform/dos_path.h"
+#include "run/out_name.h"
+#include "run/quit.h"
+#include "run/texts.h"
+
+struct layout_row {
+  const char* name;
+  layout_fn layout;
+};
+
+// Base names in the order they are tried; the first equal one wins.
+static const layout_row layout_table[] = {
+    {"bg", layout_bg},
+    {"hito", layout_hito},
+    {"item", layout_item},
+    {"config", layout_single_tim},
+    {"juke", layout_single_tim},
+    {"slot", layout_single_tim},
+    {"title", layout_single_tim},
+    {"bj", layout_tim_pair},
+    {"joker", layout_tim_pair},
+    {"memo", layout_memo},
+    {"plychg", layout_plychg},
+    {"saveload", layout_saveload},
+    {"slide1", layout_slide1},
+    {"suiri", layout_suiri},
+    {"tel", layout_tel},
+};
+
+// The search of the walk; nothing else uses it while the walk runs.
+static dir_search walk_search;
+
+static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+static bool same_ignoring_ascii_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    if (ascii_lower(*a) != ascii_lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+layout_fn find_layout(const char* name) {
+  for (const layout_row& row : layout_table) {
+    if (same_ignoring_ascii_case(row.name, name)) return row.layout;
+  }
+  return nullptr;
+}
+
+// Sets in_drive, in_dir, in_name and in_ext from `path`.
+static void split_into_path_parts(const char* path) {
+  static path_parts parts;  // holds a host-sized directory: kept off the stack
+  if (!split_path(path, &parts)) quit_with_message(text_path_too_long, exit_error);
+  std::strcpy(in_drive, parts.drive);
+  std::strcpy(in_dir, parts.dir);
+  std::strcpy(in_name, parts.name);
+  std::strcpy(in_ext, parts.ext);
+}
+
+void enumerate_inputs(const char* pattern) {
+  split_into_path_parts(pattern);
+  if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) return;
+  do {
+    char path[host_path_max];
+    int length = std::snprintf(path, sizeof path, "%s%s%s", in_drive, in_dir, walk_search.name);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+      quit_with_message(text_path_too_long, exit_error);
+    }
+    dispatch_archive(path);
+  } while (dos_find_next(&walk_search));
+}
+
+int dispatch_archive(const char* path) {
+  split_into_path_parts(path);
+  console_write_raw(in_name);
+  console_write_raw(in_ext);
+  make_out_name(-1);
+  if (layout_fn layout = find_layout(in_name)) {
+    layout(path);
+  } else {
+    // Tab stops every 8 columns: the message starts at column 16.
+    if (std::strlen(in_name) + std::strlen(in_ext) < 8) console_write("\t");
+    console_write(text_unsupported);
+  }
+  console_write("\n");
+  return 0;
+}

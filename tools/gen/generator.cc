@@ -1,1 +1,194 @@
 #include "tools/gen/generator.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/gen/gen_archives.h"
+
+static void json_add(std::string& json, const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (length > 0) json.append(buffer, static_cast<size_t>(length) < sizeof buffer ? length : sizeof buffer - 1);
+}
+
+// The converter's output name: the base name alone for index -1, else its
+// first six characters and the index in lower-case hexadecimal.
+static std::string picture_name(const char* archive, int index) {
+  int stem = static_cast<int>(std::strchr(archive, '.') - archive);
+  char buffer[32];
+  if (index < 0)
+    std::snprintf(buffer, sizeof buffer, "%.*s.bmp", stem, archive);
+  else
+    std::snprintf(buffer, sizeof buffer, "%.*s%02x.bmp", stem < 6 ? stem : 6, archive, index);
+  return buffer;
+}
+
+static uint64_t name_hash(const char* name) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (; *name; ++name) hash = (hash ^ static_cast<uint8_t>(*name)) * 0x100000001B3ull;
+  return hash;
+}
+
+static void build_raw(const gen_archive_def& def, gen_archive& out) {
+  size_t record_size = static_cast<size_t>(def.colours) * 2;
+  for (const gen_raw_part& part : def.parts) record_size += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+  json_add(out.manifest, ", \"records\": %d, \"record_size\": %zu, \"colours\": %d, \"parts\": [", def.records,
+           record_size, def.colours);
+  size_t at = static_cast<size_t>(def.colours) * 2;
+  for (size_t p = 0; p < def.parts.size(); ++p) {
+    const gen_raw_part& part = def.parts[p];
+    json_add(out.manifest, "%s{\"offset\": %zu, \"width\": %d, \"height\": %d, \"bits\": %d}", p ? ", " : "", at,
+             part.width, part.height, part.bits);
+    at += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+  }
+  out.manifest += "]";
+  out.bytes.resize(record_size * def.records);
+  for (int r = 0; r < def.records; ++r) {
+    size_t record = record_size * r;
+    size_t pixels = record + static_cast<size_t>(def.colours) * 2;
+    for (size_t p = 0; p < def.parts.size(); ++p) {
+      const gen_raw_part& part = def.parts[p];
+      int index = r * static_cast<int>(def.parts.size()) + static_cast<int>(p);
+      out.pictures.push_back({picture_name(def.name, index), part.bits, part.width, part.height, record, pixels});
+      pixels += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+    }
+  }
+}
+
+// Pictures of a TIM: one per colour table. In the pair and table layouts the
+// first takes the entry's index and the others the numbers after the last
+// entry's, in the order met; a lone TIM of several tables numbers from 0.
+static void add_tim_pictures(const gen_archive_def& def, size_t entry, int& next_extra, gen_archive& out) {
+  const gen_tim_plan& plan = def.plans[entry];
+  if (!gen_kind_has_pictures(plan.kind)) return;
+  gen_tim_shape shape = gen_tim_shape_of(plan);
+  size_t start = def.offsets[entry];
+  for (int t = 0; t < shape.tables_held; ++t) {
+    int index = t == 0 ? static_cast<int>(entry) : next_extra++;
+    if (def.layout == gen_single_tim) index = plan.tables > 1 ? t : -1;
+    int width = plan.units * (plan.kind == gen_tim4 ? 4 : 2);
+    out.pictures.push_back({picture_name(def.name, index), plan.kind == gen_tim4 ? 4 : 8, width, plan.rows,
+                            start + 20 + static_cast<size_t>(t) * shape.colours * 2, start + shape.pixels});
+  }
+}
+
+static bool build_tims(const gen_archive_def& def, gen_rng& rng, gen_archive& out) {
+  size_t size = 0;
+  out.manifest += ", \"entries\": [";
+  for (size_t i = 0; i < def.plans.size(); ++i) {
+    const gen_tim_plan& plan = def.plans[i];
+    gen_tim_shape shape = gen_tim_shape_of(plan);
+    size_t end = def.offsets[i] + shape.size;
+    if (i + 1 < def.offsets.size() && end > def.offsets[i + 1]) return false;
+    if (end > size) size = end;
+    int first_index = def.layout == gen_single_tim ? -1 : static_cast<int>(i);
+    json_add(out.manifest,
+             "%s{\"offset\": %u, \"first_index\": %d, \"kind\": \"%s\", \"units\": %d, \"rows\": %d, "
+             "\"tables\": %d, \"clut_block\": %u, \"size\": %zu}",
+             i ? ", " : "", def.offsets[i], first_index, gen_kind_name(plan.kind), plan.units, plan.rows, plan.tables,
+             shape.clut_block, shape.size);
+  }
+  out.manifest += "]";
+  // What lies between the TIMs is random too: nothing may read it.
+  out.bytes.resize(size);
+  gen_fill_random(out.bytes.data(), size, rng);
+  int next_extra = static_cast<int>(def.plans.size());
+  for (size_t i = 0; i < def.plans.size(); ++i) {
+    gen_write_tim(out.bytes.data() + def.offsets[i], def.plans[i], rng);
+    add_tim_pictures(def, i, next_extra, out);
+  }
+  return true;
+}
+
+bool gen_build_archive(const char* name, uint64_t seed, gen_archive& out) {
+  const gen_archive_def* def = gen_find_archive(name);
+  if (!def) return false;
+  out = gen_archive{};
+  out.name = def->name;
+  gen_rng rng{seed ^ name_hash(def->name)};
+  json_add(out.manifest, "{\"name\": \"%s\", \"layout\": \"%s\"", def->name, gen_layout_name(def->layout));
+  if (def->layout == gen_raw) {
+    build_raw(*def, out);
+    gen_fill_random(out.bytes.data(), out.bytes.size(), rng);
+  } else if (!build_tims(*def, rng, out)) {
+    return false;
+  }
+  json_add(out.manifest, ", \"size\": %zu, \"pictures\": [", out.bytes.size());
+  for (size_t i = 0; i < out.pictures.size(); ++i) {
+    const gen_picture& p = out.pictures[i];
+    json_add(out.manifest,
+             "%s\n  {\"name\": \"%s\", \"bits\": %d, \"width\": %d, \"height\": %d, \"clut\": %zu, \"pixels\": %zu}",
+             i ? "," : "", p.name.c_str(), p.bits, p.width, p.height, p.clut, p.pixels);
+  }
+  out.manifest += "]}";
+  return true;
+}
+
+// mkdir -p: every missing folder on the way is made.
+static bool make_dirs(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+static bool write_file(const std::string& path, const void* data, size_t size, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file && std::fwrite(data, 1, size, file) == size;
+  if (file && std::fclose(file) != 0) ok = false;
+  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+  return ok;
+}
+
+// The archives that `only` names, in the generator's order; false on a name
+// that is none of them.
+static bool select_archives(const char* only, std::vector<const gen_archive_def*>& chosen, std::string& error) {
+  std::vector<bool> wanted(gen_archive_defs().size(), only == nullptr);
+  for (const char* at = only; at && *at;) {
+    const char* comma = std::strchr(at, ',');
+    std::string name = comma ? std::string(at, comma) : std::string(at);
+    const gen_archive_def* def = gen_find_archive(name.c_str());
+    if (!def) {
+      error = "unknown archive name: " + name;
+      return false;
+    }
+    wanted[def - gen_archive_defs().data()] = true;
+    at = comma ? comma + 1 : "";
+  }
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (wanted[i]) chosen.push_back(&gen_archive_defs()[i]);
+  return true;
+}
+
+bool gen_write_set(const char* out_dir, uint64_t seed, const char* only, std::string& error) {
+  std::vector<const gen_archive_def*> chosen;
+  if (!select_archives(only, chosen, error)) return false;
+  std::string dir = out_dir;
+  if (!make_dirs(dir)) {
+    error = "cannot create folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string manifest;
+  json_add(manifest, "{\"seed\": %llu, \"archives\": [\n", static_cast<unsigned long long>(seed));
+  gen_archive archive;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (!gen_build_archive(chosen[i]->name, seed, archive)) {
+      error = std::string("archive plan does not fit its layout: ") + chosen[i]->name;
+      return false;
+    }
+    if (!write_file(dir + "/" + archive.name, archive.bytes.data(), archive.bytes.size(), error)) return false;
+    manifest += (i ? ",\n" : "") + archive.manifest;
+  }
+  manifest += "\n]}\n";
+  return write_file(dir + "/manifest.json", manifest.data(), manifest.size(), error);
+}

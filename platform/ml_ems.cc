@@ -1,13 +1,182 @@
 #include "platform/ml_ems.h"
 
-// Placeholder: no EMS until the substitute lands.
-int ml_ems_present() { return 0; }
-ems_handle ml_ems_reserve(uint32_t) { return 0; }
-int ml_ems_label_handle(ems_handle, const char*) { return 1; }
-int32_t ml_ems_fill_from_file(int, ems_handle, uint32_t, uint32_t) { return -1; }
-void ml_ems_copy_out(ems_handle, uint32_t, void*, uint32_t) {}
-int ml_ems_release(ems_handle) { return 1; }
-ems_handle ml_ems_lookup_label(const char*) { return 0; }
-void ems_substitute_reset(long) {}
-uint32_t ems_substitute_pages_in_use() { return 0; }
-uint32_t ems_substitute_handles_in_use() { return 0; }
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_file.h"
+
+// The pool lives in the process's own memory. Its capacity only bounds how
+// many pages may be held at once: a handle's memory is allocated when it is
+// reserved and freed when it is released, so an unused pool costs nothing.
+
+namespace {
+
+constexpr long default_capacity_kb = 65536;  // room for the largest archive and more
+constexpr int max_handles = 255;             // handle numbers 1..255
+
+struct ems_slot {
+  bool in_use;
+  uint32_t pages;
+  uint8_t* memory;  // pages * ems_page_size bytes
+  char label[8];
+};
+
+bool configured = false;
+bool present = false;
+uint64_t capacity_pages = 0;
+uint64_t pages_in_use = 0;
+ems_slot slots[max_handles + 1];  // slot 0 unused: 0 is never a handle
+
+// The one transfer buffer of a fill, like a mapped page frame.
+uint8_t fill_buffer[ems_page_size];
+
+// DATVISTA_EMS_KB as a decimal count of KB; false when unset or not a plain
+// non-negative number.
+bool capacity_from_environment(long* kb) {
+  const char* text = std::getenv("DATVISTA_EMS_KB");
+  if (!text || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != 0) return false;
+  *kb = value;
+  return true;
+}
+
+void release_all() {
+  for (ems_slot& slot : slots) {
+    std::free(slot.memory);
+    slot = ems_slot{};
+  }
+  pages_in_use = 0;
+}
+
+void configure(long capacity_kb) {
+  release_all();
+  if (capacity_kb < 0 && !capacity_from_environment(&capacity_kb)) capacity_kb = default_capacity_kb;
+  present = capacity_kb > 0;
+  capacity_pages = static_cast<uint64_t>(capacity_kb) / (ems_page_size / 1024);
+  configured = true;
+}
+
+void configure_on_first_use() {
+  if (!configured) configure(-1);
+}
+
+ems_slot* slot_of(ems_handle handle) {
+  configure_on_first_use();
+  if (handle == 0 || handle > max_handles || !slots[handle].in_use) return nullptr;
+  return &slots[handle];
+}
+
+uint64_t slot_bytes(const ems_slot& slot) { return uint64_t{slot.pages} * ems_page_size; }
+
+bool label_is_blank(const char label[8]) {
+  for (int i = 0; i < 8; ++i)
+    if (label[i] != 0) return false;
+  return true;
+}
+
+// Reads exactly `bytes` (at most one page) into the fill buffer.
+bool read_step(int fd, uint32_t bytes) {
+  uint32_t got = 0;
+  while (got < bytes) {
+    long n = dos_read(fd, fill_buffer + got, bytes - got);
+    if (n <= 0) return false;  // read error, or the file ended early
+    got += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int ml_ems_present() {
+  configure_on_first_use();
+  return present ? 1 : 0;
+}
+
+ems_handle ml_ems_reserve(uint32_t bytes) {
+  configure_on_first_use();
+  if (!present || bytes == 0) return 0;
+  uint64_t pages = (uint64_t{bytes} + ems_page_size - 1) / ems_page_size;
+  if (pages > capacity_pages - pages_in_use) return 0;
+  for (int handle = 1; handle <= max_handles; ++handle) {
+    ems_slot& slot = slots[handle];
+    if (slot.in_use) continue;
+    // Zeroed, so the tail of the last page never holds stale bytes.
+    auto* memory = static_cast<uint8_t*>(std::calloc(pages, ems_page_size));
+    if (!memory) return 0;
+    slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}};
+    pages_in_use += pages;
+    return static_cast<ems_handle>(handle);
+  }
+  return 0;
+}
+
+int ml_ems_label_handle(ems_handle handle, const char label[8]) {
+  ems_slot* slot = slot_of(handle);
+  if (!slot) return 1;
+  ems_handle bearer = ml_ems_lookup_label(label);
+  if (bearer != 0 && bearer != handle) return 1;  // labels name one handle
+  std::memcpy(slot->label, label, 8);
+  return 0;
+}
+
+int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32_t bytes) {
+  ems_slot* slot = slot_of(handle);
+  if (!slot || fd < 0 || bytes > INT32_MAX) return -1;
+  if (uint64_t{offset} + bytes > slot_bytes(*slot)) return -1;
+  uint32_t done = 0;
+  while (done < bytes) {
+    uint32_t step = bytes - done < ems_page_size ? bytes - done : ems_page_size;
+    if (!read_step(fd, step)) return -1;
+    std::memcpy(slot->memory + offset + done, fill_buffer, step);
+    done += step;
+  }
+  return static_cast<int32_t>(done);
+}
+
+void ml_ems_copy_out(ems_handle handle, uint32_t offset, void* dest, uint32_t bytes) {
+  // Bytes that lie outside the handle (or an unknown handle) come out as zeros
+  // rather than as whatever memory follows.
+  ems_slot* slot = slot_of(handle);
+  uint64_t size = slot ? slot_bytes(*slot) : 0;
+  uint64_t inside = offset < size ? size - offset : 0;
+  if (inside > bytes) inside = bytes;
+  if (inside > 0) std::memcpy(dest, slot->memory + offset, inside);
+  if (inside < bytes) std::memset(static_cast<uint8_t*>(dest) + inside, 0, bytes - inside);
+}
+
+int ml_ems_release(ems_handle handle) {
+  ems_slot* slot = slot_of(handle);
+  if (!slot) return 1;
+  std::free(slot->memory);
+  pages_in_use -= slot->pages;
+  *slot = ems_slot{};
+  return 0;
+}
+
+ems_handle ml_ems_lookup_label(const char label[8]) {
+  configure_on_first_use();
+  if (label_is_blank(label)) return 0;  // a blank label names no handle
+  for (int handle = 1; handle <= max_handles; ++handle) {
+    if (slots[handle].in_use && std::memcmp(slots[handle].label, label, 8) == 0)
+      return static_cast<ems_handle>(handle);
+  }
+  return 0;
+}
+
+void ems_substitute_reset(long capacity_kb) { configure(capacity_kb); }
+
+uint32_t ems_substitute_pages_in_use() {
+  configure_on_first_use();
+  return static_cast<uint32_t>(pages_in_use);
+}
+
+uint32_t ems_substitute_handles_in_use() {
+  configure_on_first_use();
+  uint32_t count = 0;
+  for (const ems_slot& slot : slots) count += slot.in_use;
+  return count;
+}

@@ -25,17 +25,19 @@ int ml_ems_label_handle(ems_handle handle, const char label[8]);
 // file, a short file, a range outside the handle).
 int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32_t bytes);
 
-// Copies `bytes` from the handle's memory at `offset` into `dest`.
+// Copies `bytes` from the handle's memory at `offset` into `dest`; bytes
+// outside the handle (or of an unknown handle) come out as zeros.
 void ml_ems_copy_out(ems_handle handle, uint32_t offset, void* dest, uint32_t bytes);
 
 // Frees the handle and its pages; 0 on success.
 int ml_ems_release(ems_handle handle);
 
-// The handle bearing `label`, 0 when none.
+// The lowest handle bearing `label`, 0 when none (an all-zero label names none).
 ems_handle ml_ems_lookup_label(const char label[8]);
 
 // Test and set-up seams: empty the pool and size it (`capacity_kb` < 0 reads
-// DATVISTA_EMS_KB); pages and handles held now.
+// DATVISTA_EMS_KB, as the first use does; unset or unreadable gives 64 MiB);
+// pages and handles held now.
 void ems_substitute_reset(long capacity_kb);
 uint32_t ems_substitute_pages_in_use();
 uint32_t ems_substitute_handles_in_use();

@@ -1,5 +1,8 @@
 #include "stream/cache_stream.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/dos_file.h"
 
 int16_t ems_state = -2;
@@ -9,23 +12,100 @@ int64_t cache_pos = 0;
 FILE* cached_stream = nullptr;
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 
-// Placeholder until the EMS copy lands: plain streams only.
+namespace {
+
+void probe_ems() {
+  if (ems_state == -2) ems_state = ml_ems_present() ? 0 : -1;
+}
+
+bool is_cached(FILE* stream) { return ems_state == 1 && stream != nullptr && stream == cached_stream; }
+
+// Copies the whole file into a new labelled handle; 0 when it cannot.
+ems_handle copy_into_ems(const char* name, int64_t size) {
+  // The fill reports its count as a signed 32-bit number.
+  if (size <= 0 || size > INT32_MAX) return 0;
+  ems_handle handle = ml_ems_reserve(static_cast<uint32_t>(size));
+  if (handle == 0) return 0;
+  ml_ems_label_handle(handle, cache_label);  // a clash is harmless: cache_close releases by handle
+  int fd = dos_open_read(name);
+  int32_t copied = fd < 0 ? -1 : ml_ems_fill_from_file(fd, handle, 0, static_cast<uint32_t>(size));
+  if (fd >= 0) dos_close(fd);
+  if (copied != size) {
+    ml_ems_release(handle);
+    return 0;
+  }
+  return handle;
+}
+
+}  // namespace
+
 FILE* cache_open(const char* name, const char* mode) {
-  if (mode[0] == 'r' && mode[1] == 'b' && mode[2] == '-' && mode[3] == 0) mode = "rb";
-  return dos_fopen(name, mode);
+  probe_ems();
+  if (std::strcmp(mode, "rb-") != 0) return dos_fopen(name, mode);
+  int64_t size = 0;
+  if (ems_state != 0 || !dos_file_size(name, &size)) return dos_fopen(name, "rb");
+  ems_handle handle = copy_into_ems(name, size);
+  if (handle == 0) return dos_fopen(name, "rb");
+
+  ems_state = 1;
+  cache_handle = handle;
+  cache_size = size;
+  cache_pos = 0;
+  // A real stream on the file stands for the copy; it is never read through.
+  FILE* stream = dos_fopen(name, "rb");
+  if (!stream) {
+    ml_ems_release(handle);
+    ems_state = 0;
+    return nullptr;
+  }
+  cached_stream = stream;
+  return stream;
 }
 
 uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream) {
-  return static_cast<uint16_t>(std::fread(buffer, size, count, stream));
+  if (!is_cached(stream)) return static_cast<uint16_t>(std::fread(buffer, size, count, stream));
+  if (size == 0 || count == 0 || cache_pos >= cache_size) return 0;  // as fread gives
+  uint32_t total = uint32_t{size} * count;
+  int64_t remaining = cache_size - cache_pos;
+  uint32_t items = total <= remaining ? count : static_cast<uint32_t>(remaining / size);
+  uint32_t bytes = items * size;
+  if (bytes > 0) ml_ems_copy_out(cache_handle, static_cast<uint32_t>(cache_pos), buffer, bytes);
+  cache_pos += bytes;
+  return static_cast<uint16_t>(items);
 }
 
 int cache_seek(FILE* stream, int64_t offset, int origin) {
-  return fseeko(stream, static_cast<off_t>(offset), origin);
+  if (!is_cached(stream)) return fseeko(stream, static_cast<off_t>(offset), origin);
+  int64_t base = 0;
+  switch (origin) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = cache_pos; break;
+    case SEEK_END: base = cache_size; break;
+    default: return -1;
+  }
+  int64_t target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
+  cache_pos = target;
+  return 0;
 }
 
-int64_t cache_tell(FILE* stream) { return ftello(stream); }
-int cache_close(FILE* stream) { return std::fclose(stream); }
-void ems_release_leftover() {}
+int64_t cache_tell(FILE* stream) { return is_cached(stream) ? cache_pos : ftello(stream); }
+
+int cache_close(FILE* stream) {
+  if (is_cached(stream)) {
+    ems_state = 0;
+    cached_stream = nullptr;
+    ml_ems_release(cache_handle);
+  }
+  return std::fclose(stream);
+}
+
+void ems_release_leftover() {
+  probe_ems();
+  if (ems_state == -1) return;
+  ems_handle leftover = ml_ems_lookup_label(cache_label);
+  if (leftover != 0) ml_ems_release(leftover);
+}
 
 void cache_stream_reset() {
   ems_state = -2;

@@ -22,7 +22,8 @@ extern const char cache_label[8];
 // falls back silently to a plain "rb" stream. Null when the file cannot be opened.
 FILE* cache_open(const char* name, const char* mode);
 
-// Reads whole items; the number read.
+// Reads whole items; the number read. On the cached stream a read that
+// straddles the end delivers, and moves past, only the whole items before it.
 uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
 
 // Positions the stream (origin 0 start, 1 current, 2 end). On the cached stream

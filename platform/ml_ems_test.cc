@@ -1,0 +1,202 @@
+#include "platform/ml_ems.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char label_a[8] = {'A', 'R', 'C', 'H', 'I', 'V', 'E', 0};
+constexpr char label_b[8] = {'O', 'T', 'H', 'E', 'R', 0, 0, 0};
+constexpr char blank_label[8] = {};
+
+class EmsSubstitute : public ::testing::Test {
+ protected:
+  void SetUp() override { ems_substitute_reset(1024); }
+  void TearDown() override {
+    if (file_) std::fclose(file_);
+    ems_substitute_reset(65536);
+  }
+
+  // A low-level file of `size` bytes (byte k is k * 7 + 3), positioned at 0.
+  int file_of(size_t size) {
+    file_ = std::tmpfile();
+    for (size_t k = 0; k < size; ++k) std::fputc(static_cast<int>((k * 7 + 3) & 0xFF), file_);
+    std::fflush(file_);
+    lseek(fileno(file_), 0, SEEK_SET);
+    return fileno(file_);
+  }
+
+  static std::vector<uint8_t> copy_out(ems_handle handle, uint32_t offset, uint32_t bytes) {
+    std::vector<uint8_t> out(bytes, 0xEE);
+    ml_ems_copy_out(handle, offset, out.data(), bytes);
+    return out;
+  }
+
+  FILE* file_ = nullptr;
+};
+
+TEST_F(EmsSubstitute, ReservesWholePagesWithinTheCapacity) {
+  struct reserve_case {
+    uint32_t bytes;
+    uint32_t pages;  // 0: refused
+  };
+  // The pool of 1024 KB holds 64 pages.
+  for (reserve_case c : {reserve_case{0, 0}, {1, 1}, {16384, 1}, {16385, 2}, {64 * 16384, 64},
+                         {64 * 16384 + 1, 0}, {0xFFFFFFFF, 0}}) {
+    SCOPED_TRACE(c.bytes);
+    ems_substitute_reset(1024);
+    ems_handle handle = ml_ems_reserve(c.bytes);
+    EXPECT_EQ(handle != 0, c.pages != 0);
+    EXPECT_EQ(ems_substitute_pages_in_use(), c.pages);
+  }
+}
+
+TEST_F(EmsSubstitute, CapacityIsSharedAndReturnedOnRelease) {
+  ems_handle first = ml_ems_reserve(40 * 16384);
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(ml_ems_reserve(25 * 16384), 0);
+  ems_handle second = ml_ems_reserve(24 * 16384);
+  ASSERT_NE(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(ml_ems_release(first), 0);
+  EXPECT_EQ(ml_ems_release(first), 1);  // already gone
+  EXPECT_EQ(ems_substitute_pages_in_use(), 24u);
+  EXPECT_NE(ml_ems_reserve(40 * 16384), 0);
+}
+
+TEST_F(EmsSubstitute, HandsOutAtMost255Handles) {
+  ems_substitute_reset(65536);
+  std::vector<ems_handle> handles;
+  for (int i = 0; i < 255; ++i) handles.push_back(ml_ems_reserve(1));
+  EXPECT_EQ(handles.front(), 1);
+  EXPECT_EQ(handles.back(), 255);
+  EXPECT_EQ(ml_ems_reserve(1), 0);
+  ASSERT_EQ(ml_ems_release(17), 0);
+  EXPECT_EQ(ml_ems_reserve(1), 17);
+  for (ems_handle bad : {0, 256, 0xFFFF}) EXPECT_NE(ml_ems_release(static_cast<ems_handle>(bad)), 0);
+}
+
+TEST_F(EmsSubstitute, LabelsNameOneHandle) {
+  ems_handle a = ml_ems_reserve(1);
+  ems_handle b = ml_ems_reserve(1);
+  EXPECT_EQ(ml_ems_lookup_label(label_a), 0);
+  EXPECT_EQ(ml_ems_label_handle(b, label_a), 0);
+  EXPECT_EQ(ml_ems_label_handle(b, label_a), 0);  // again on the same handle
+  EXPECT_NE(ml_ems_label_handle(a, label_a), 0);  // borne by another
+  EXPECT_EQ(ml_ems_label_handle(a, label_b), 0);
+  EXPECT_EQ(ml_ems_lookup_label(label_a), b);
+  EXPECT_EQ(ml_ems_lookup_label(label_b), a);
+  EXPECT_NE(ml_ems_label_handle(77, label_a), 0);  // no such handle
+
+  // Blank labels name nothing and may be shared.
+  EXPECT_EQ(ml_ems_label_handle(a, blank_label), 0);
+  EXPECT_EQ(ml_ems_label_handle(b, blank_label), 0);
+  EXPECT_EQ(ml_ems_lookup_label(blank_label), 0);
+
+  // A released handle's label is gone; a new handle starts blank.
+  ml_ems_label_handle(b, label_a);
+  ml_ems_release(b);
+  EXPECT_EQ(ml_ems_lookup_label(label_a), 0);
+  EXPECT_EQ(ml_ems_reserve(1), b);
+  EXPECT_EQ(ml_ems_lookup_label(label_a), 0);
+}
+
+TEST_F(EmsSubstitute, FillCopiesTheFileAndCopyOutReturnsIt) {
+  const uint32_t size = 2 * 16384 + 5;
+  int fd = file_of(size);
+  ems_handle handle = ml_ems_reserve(size + 100);
+  ASSERT_EQ(ml_ems_fill_from_file(fd, handle, 100, size), static_cast<int32_t>(size));
+  for (uint32_t offset : {100u, 16383u, 16484u, 100u + size - 3}) {
+    SCOPED_TRACE(offset);
+    std::vector<uint8_t> got = copy_out(handle, offset, 3);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(got[i], ((offset - 100 + i) * 7 + 3) & 0xFF);
+  }
+  // Untouched memory of the handle is zero, and beyond the handle too.
+  EXPECT_EQ(copy_out(handle, 0, 2), std::vector<uint8_t>(2, 0));
+  std::vector<uint8_t> straddling = copy_out(handle, 3 * 16384 - 1, 3);
+  EXPECT_EQ(straddling, std::vector<uint8_t>(3, 0));
+  EXPECT_EQ(copy_out(0, 0, 4), std::vector<uint8_t>(4, 0));
+}
+
+TEST_F(EmsSubstitute, FillFailures) {
+  struct fill_case {
+    const char* what;
+    size_t file_size;
+    uint32_t reserve;
+    uint32_t offset;
+    uint32_t bytes;
+    bool bad_fd;
+    bool bad_handle;
+  };
+  const fill_case cases[] = {
+      {"short file", 20000, 40000, 0, 20001, false, false},
+      {"past the handle", 40000, 32768, 1, 32768, false, false},
+      {"offset past the handle", 40000, 32768, 0xFFFFFFFF, 2, false, false},
+      {"bad file", 40000, 40000, 0, 100, true, false},
+      {"unknown handle", 40000, 40000, 0, 100, false, true},
+  };
+  for (const fill_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ems_substitute_reset(1024);
+    if (file_) std::fclose(file_);
+    int fd = file_of(c.file_size);
+    ems_handle handle = ml_ems_reserve(c.reserve);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(ml_ems_fill_from_file(c.bad_fd ? -1 : fd, c.bad_handle ? handle + 1 : handle, c.offset,
+                                    c.bytes),
+              -1);
+  }
+}
+
+TEST_F(EmsSubstitute, CapacityComesFromTheEnvironment) {
+  struct env_case {
+    const char* value;  // null: unset
+    int present;
+    uint32_t room;  // bytes that fit; one more does not
+  };
+  const uint32_t default_room = 65536u * 1024;
+  const env_case cases[] = {{nullptr, 1, default_room}, {"0", 0, 0},          {"32", 1, 32768},
+                            {"40", 1, 32768},           {"abc", 1, default_room}, {"", 1, default_room},
+                            {"-5", 1, default_room},    {"12x", 1, default_room}, {" 32", 1, default_room}};
+  const char* saved = std::getenv("DATVISTA_EMS_KB");
+  std::string saved_value = saved ? saved : "";
+  for (const env_case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) {
+      setenv("DATVISTA_EMS_KB", c.value, 1);
+    } else {
+      unsetenv("DATVISTA_EMS_KB");
+    }
+    ems_substitute_reset(-1);
+    EXPECT_EQ(ml_ems_present() != 0, c.present != 0);
+    EXPECT_EQ(ml_ems_reserve(c.room + 1), 0);
+    if (c.room > 0) {
+      ems_handle handle = ml_ems_reserve(c.room);
+      EXPECT_NE(handle, 0);
+      ml_ems_release(handle);
+    }
+  }
+  if (saved) {
+    setenv("DATVISTA_EMS_KB", saved_value.c_str(), 1);
+  } else {
+    unsetenv("DATVISTA_EMS_KB");
+  }
+}
+
+TEST_F(EmsSubstitute, ResetEmptiesThePool) {
+  ml_ems_label_handle(ml_ems_reserve(100), label_a);
+  ml_ems_reserve(16385);
+  EXPECT_EQ(ems_substitute_handles_in_use(), 2u);
+  EXPECT_EQ(ems_substitute_pages_in_use(), 3u);
+  ems_substitute_reset(1024);
+  EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
+  EXPECT_EQ(ems_substitute_pages_in_use(), 0u);
+  EXPECT_EQ(ml_ems_lookup_label(label_a), 0);
+}
+
+}  // namespace

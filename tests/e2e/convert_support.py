@@ -1,0 +1,88 @@
+"""Running the generator and the converter for the conversion tests, and
+checking what a run wrote against expected_bmp's model."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+import expected_bmp
+
+BIN = os.environ.get("DATVISTA_BIN", "datvista")
+GEN = os.environ.get("DATVISTA_GEN", "datvista_gen")
+TMP = os.environ.get("DATVISTA_TEST_TMP", tempfile.gettempdir())
+
+BANNER = "<<< VELKARO(PS) .DAT \uff9b\uff70\uff80\uff9e\uff70 Ver.0.10 by TARVIK >>>\n".encode()
+
+
+def scratch_dir(test):
+    """A fresh folder under the test scratch area, removed when `test` ends."""
+    os.makedirs(TMP, exist_ok=True)
+    path = tempfile.mkdtemp(prefix="convert-", dir=TMP)
+    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    return path
+
+
+def generate(folder, only=None):
+    """Writes the generated archives into `folder`; returns the manifest's
+    archives by file name."""
+    args = [GEN, folder] + (["--only", only] if only else [])
+    subprocess.run(args, check=True)
+    with open(os.path.join(folder, "manifest.json")) as f:
+        return {a["name"]: a for a in json.load(f)["archives"]}
+
+
+def expected_stdout(names):
+    """Banner, its empty line, one line per archive in byte order, the end's lone line end."""
+    return BANNER + b"\n" + b"".join(n.encode() + b"\n" for n in sorted(names)) + b"\n"
+
+
+def tree(root):
+    """Every path below `root`, relative to it."""
+    found = set()
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def convert(work, in_dir, out_dir, ems_kb=None):
+    """Converter run over in_dir/*.DAT into out_dir, from inside `work`, with
+    no key input; returns the completed process."""
+    env = dict(os.environ, LC_ALL="C")
+    env.pop("DATVISTA_EMS_KB", None)
+    if ems_kb is not None:
+        env["DATVISTA_EMS_KB"] = str(ems_kb)
+    return subprocess.run([BIN, "-c", os.path.join(in_dir, "*.DAT"), out_dir], cwd=work, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+
+
+def check_conversion(test, work, archives, ems_kb=None):
+    """Converts work/in into a fresh work/out and checks the exit status, the
+    whole stdout, that exactly the model's files were written (each byte for
+    byte) and that nothing appeared anywhere else under `work`.
+    `archives` maps each file name in work/in to (manifest entry, bytes)."""
+    in_dir, out_dir = os.path.join(work, "in"), os.path.join(work, "out")
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.mkdir(out_dir)
+    before = tree(work)
+    run = convert(work, in_dir, out_dir, ems_kb)
+    test.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+    test.assertEqual(run.stdout, expected_stdout(archives))
+    written = set(os.listdir(out_dir))
+    test.assertEqual(tree(work) - before, {os.path.join("out", n) for n in written},
+                     "files written outside the output folder")
+    want = {}
+    for manifest_entry, data in archives.values():
+        for pic in expected_bmp.model_pictures(manifest_entry, data):
+            test.assertNotIn(pic["name"], want, "the model names two pictures alike")
+            want[pic["name"]] = (pic, data)
+    test.assertEqual(written, set(want))
+    for name, (pic, data) in sorted(want.items()):
+        with open(os.path.join(out_dir, name), "rb") as f:
+            got = f.read()
+        expected = expected_bmp.encode_bmp(pic, data)
+        if got != expected:
+            test.fail("%s: %s" % (name, expected_bmp.describe_difference(got, expected)))
+    shutil.rmtree(out_dir)

@@ -1,0 +1,42 @@
+"""Converter mode over the whole generated set: every layout, every picture
+byte for byte against the model, the whole stdout, with the EMS substitute on
+(the default) and off."""
+
+import os
+import unittest
+
+import convert_support as support
+import expected_bmp
+
+
+class FullSetConversion(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = support.scratch_dir(cls)
+        cls.manifest = support.generate(os.path.join(cls.work, "in"))
+        cls.archives = {}
+        for name, entry in cls.manifest.items():
+            with open(os.path.join(cls.work, "in", name), "rb") as f:
+                cls.archives[name] = (entry, f.read())
+
+    @classmethod
+    def addCleanup(cls, function, *args, **kwargs):
+        cls.addClassCleanup(function, *args, **kwargs)
+
+    def test_model_agrees_with_generator(self):
+        # The generator states which pictures it made; the model, reading the
+        # bytes, must find the same ones, so neither can drift unnoticed.
+        self.assertEqual(len(self.archives), 15)
+        for name, (entry, data) in self.archives.items():
+            with self.subTest(archive=name):
+                self.assertEqual(len(data), entry["size"])
+                self.assertEqual(expected_bmp.model_pictures(entry, data), entry["pictures"])
+
+    def test_converts_every_picture(self):
+        for ems_kb in (None, 0):
+            with self.subTest(ems_kb=ems_kb):
+                support.check_conversion(self, self.work, self.archives, ems_kb)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,240 @@
+#include "archive/layouts.h"
+
+#include <cstdio>
+
+#include "archive/test_fixtures.h"
+#include "archive/tim_offsets.h"
+#include "run/texts.h"
+
+namespace archive_test {
+namespace {
+
+using LayoutTest = ArchiveTest;
+
+std::string numbered(const char* base, int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%.6s%02x.bmp", base, index);
+  return name;
+}
+
+struct table_layout {
+  const char* file;
+  void (*layout)(const char*);
+  const tim_table* table;
+};
+
+const table_layout table_layouts[] = {
+    {"BJ.DAT", layout_tim_pair, &tim_pair_table},         {"JOKER.DAT", layout_tim_pair, &tim_pair_table},
+    {"MEMO.DAT", layout_memo, &memo_table},               {"PLYCHG.DAT", layout_plychg, &plychg_table},
+    {"SAVELOAD.DAT", layout_saveload, &saveload_table}, {"SLIDE1.DAT", layout_slide1, &slide1_table},
+    {"SUIRI.DAT", layout_suiri, &suiri_table},            {"TEL.DAT", layout_tel, &tel_table},
+};
+
+// A small TIM of its own colours and pixels at every entry (each shorter than
+// the 608 bytes between the closest entries).
+std::vector<tim_image> place_tims(const table_layout& l, std::vector<std::pair<uint32_t, bytes>>* parts) {
+  std::vector<tim_image> tims;
+  for (int i = 0; i < l.table->entries; ++i) {
+    tims.push_back(make_tim({.flags = uint16_t(i % 2 ? 9 : 8), .units = uint16_t(1 + i % 3), .rows = 2,
+                             .seed = unsigned(i + 1)}));
+    parts->push_back({l.table->offsets[i], tims.back().data});
+  }
+  return tims;
+}
+
+TEST_F(LayoutTest, TableLayoutsReadATimAtEveryEntry) {
+  for (const table_layout& l : table_layouts) {
+    SCOPED_TRACE(l.file);
+    fs::remove_all(root_ / "out");
+    fs::create_directories(root_ / "out");
+    std::vector<std::pair<uint32_t, bytes>> parts;
+    const std::vector<tim_image> tims = place_tims(l, &parts);
+    const std::string path = archive(l.file);
+    write_archive(path, parts);
+    l.layout(path.c_str());
+    ASSERT_EQ(written().size(), tims.size());
+    for (size_t i = 0; i < tims.size(); ++i) {
+      SCOPED_TRACE(i);
+      expect_shows(read_bmp(out(numbered(in_name, i))), tims[i], 0);
+    }
+    expect_clean_end();
+  }
+}
+
+TEST_F(LayoutTest, Slide1OffsetsFollowTheirRule) {
+  ASSERT_EQ(slide1_table.entries, 34);
+  for (int k = 0; k < 34; ++k)
+    EXPECT_EQ(slide1_table.offsets[k], k <= 4 ? k * 76864u : 307456u + (k - 4) * 64544u) << k;
+}
+
+TEST_F(LayoutTest, TimPairReadsTheSecondTimAtItsOffsetWhateverTheFirstDeclares) {
+  // The first TIM claims a colour block and pixel rows that run past 154144.
+  tim_image first = make_tim({.flags = 9, .units = 2, .rows = 2});
+  put16(first.data, 8 + get32(first.data, 8) + 10, 512);
+  put16(first.data, 8 + get32(first.data, 8) + 8, 1024);
+  const tim_image second = make_tim({.flags = 8, .units = 3, .rows = 3, .seed = 9});
+  const std::string path = archive("BJ.DAT");
+  write_archive(path, {{0, first.data}, {154144, second.data}});
+  layout_tim_pair(path.c_str());
+  EXPECT_EQ(written(), (std::set<std::string>{"BJ00.bmp", "BJ01.bmp"}));
+  expect_shows(read_bmp(out("BJ01.bmp")), second, 0);
+  expect_clean_end();
+}
+
+TEST_F(LayoutTest, EntriesThatAreNotTimsAreSkippedAndLaterEntriesKeepTheirIndexes) {
+  std::vector<std::pair<uint32_t, bytes>> parts;
+  std::vector<tim_image> tims = place_tims(table_layouts[2], &parts);  // MEMO
+  put16(parts[2].second, 4, 2);                                        // a 16-bit TIM
+  parts[4].second.assign(parts[4].second.size(), 0);                   // nothing at all
+  const std::string path = archive("MEMO.DAT");
+  write_archive(path, parts);
+  layout_memo(path.c_str());
+  EXPECT_EQ(written(), (std::set<std::string>{"MEMO00.bmp", "MEMO01.bmp", "MEMO03.bmp", "MEMO05.bmp",
+                                              "MEMO06.bmp", "MEMO07.bmp"}));
+  expect_shows(read_bmp(out("MEMO05.bmp")), tims[5], 0);
+}
+
+// Extra tables of a TIM are numbered after the last entry, in the order met,
+// so that they never overwrite the pictures of the entries that follow.
+TEST_F(LayoutTest, ExtraTablesAreNumberedAfterTheLastEntry) {
+  std::vector<std::pair<uint32_t, bytes>> parts;
+  std::vector<tim_image> tims = place_tims(table_layouts[2], &parts);  // MEMO, 8 entries
+  tims[1] = make_tim({.flags = 8, .units = 2, .rows = 2, .declared_tables = 3, .seed = 20});
+  tims[4] = make_tim({.flags = 9, .units = 1, .rows = 3, .declared_tables = 2, .seed = 21});
+  parts[1].second = tims[1].data;
+  parts[4].second = tims[4].data;
+  const std::string path = archive("MEMO.DAT");
+  write_archive(path, parts);
+  layout_memo(path.c_str());
+  EXPECT_EQ(written().size(), 11u);
+  for (int i = 0; i < 8; ++i) expect_shows(read_bmp(out(numbered("MEMO", i))), tims[i], 0);
+  expect_shows(read_bmp(out("MEMO08.bmp")), tims[1], 1);
+  expect_shows(read_bmp(out("MEMO09.bmp")), tims[1], 2);
+  expect_shows(read_bmp(out("MEMO0a.bmp")), tims[4], 1);
+}
+
+TEST_F(LayoutTest, TimPairNumbersExtrasFromTwo) {
+  const tim_image first = make_tim({.declared_tables = 2});
+  const tim_image second = make_tim({.declared_tables = 2, .seed = 3});
+  const std::string path = archive("JOKER.DAT");
+  write_archive(path, {{0, first.data}, {154144, second.data}});
+  layout_tim_pair(path.c_str());
+  expect_shows(read_bmp(out("JOKER00.bmp")), first, 0);
+  expect_shows(read_bmp(out("JOKER01.bmp")), second, 0);
+  expect_shows(read_bmp(out("JOKER02.bmp")), first, 1);
+  expect_shows(read_bmp(out("JOKER03.bmp")), second, 1);
+}
+
+TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
+  const tim_image one = make_tim({.flags = 9, .units = 3, .rows = 2});
+  std::string path = archive("Config.dat");
+  write_archive(path, {{0, one.data}});
+  layout_single_tim(path.c_str());
+  EXPECT_EQ(written(), std::set<std::string>{"Config.bmp"});
+  expect_shows(read_bmp(out("Config.bmp")), one, 0);
+
+  fs::remove_all(root_ / "out");
+  fs::create_directories(root_ / "out");
+  const tim_image three = make_tim({.declared_tables = 3});
+  path = archive("JUKE.DAT");
+  write_archive(path, {{0, three.data}});
+  layout_single_tim(path.c_str());
+  EXPECT_EQ(written(), (std::set<std::string>{"JUKE00.bmp", "JUKE01.bmp", "JUKE02.bmp"}));
+  expect_shows(read_bmp(out("JUKE02.bmp")), three, 2);
+  expect_clean_end();
+}
+
+// A raw record: a colour table of `colours` entries, then pixel bytes.
+struct raw_record {
+  bytes data;
+  std::vector<uint16_t> table;
+};
+
+raw_record make_raw(int colours, size_t pixel_bytes, unsigned seed) {
+  raw_record r;
+  for (int i = 0; i < colours; ++i) {
+    r.table.push_back(ps_colour((i + seed) % 32, (2 * i + seed) % 32, (31 - i % 32)));
+    put16(r.data, i * 2, r.table.back());
+  }
+  for (size_t i = 0; i < pixel_bytes; ++i) r.data.push_back((i * 7 + i / 13 + seed) % (colours == 16 ? 256 : colours));
+  return r;
+}
+
+// Checks a picture of a raw record: its colours, and its pixels taken from
+// `pixels` (packed as the archive holds them).
+void expect_raw_picture(const bmp_picture& bmp, const std::vector<uint16_t>& table, const uint8_t* pixels,
+                        int width, int height, int bits) {
+  tim_image expected;
+  expected.width = width;
+  expected.height = height;
+  expected.tables = {table};
+  for (int i = 0; i < width * height; ++i)
+    expected.pixels.push_back(bits == 8 ? pixels[i] : (i % 2 ? pixels[i / 2] >> 4 : pixels[i / 2] & 15));
+  EXPECT_EQ(bmp.bits, bits);
+  expect_shows(bmp, expected, 0);
+}
+
+TEST_F(LayoutTest, ItemReadsItsRecordsBackToBack) {
+  std::vector<raw_record> records;
+  std::vector<std::pair<uint32_t, bytes>> parts;
+  for (int i = 0; i < 28; ++i) {
+    records.push_back(make_raw(16, 56 * 56, i));
+    parts.push_back({uint32_t(i * 3168), records.back().data});
+  }
+  const std::string path = archive("ITEM.DAT");
+  write_archive(path, parts);
+  layout_item(path.c_str());
+  ASSERT_EQ(written().size(), 28u);
+  for (int i = 0; i < 28; ++i) {
+    SCOPED_TRACE(i);
+    expect_raw_picture(read_bmp(out(numbered("ITEM", i))), records[i].table, records[i].data.data() + 32, 112,
+                       56, 4);
+  }
+  expect_clean_end();
+}
+
+// BG and HITO archives that end early: the records they hold come out, the
+// ones past the end come out black, and every picture number is written.
+TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
+  const raw_record bg0 = make_raw(256, 92160, 1), bg1 = make_raw(256, 92160, 2);
+  std::string path = archive("bg.dat");
+  write_archive(path, {{0, bg0.data}, {92672, bg1.data}});
+  layout_bg(path.c_str());
+  EXPECT_EQ(written().size(), 184u);
+  expect_raw_picture(read_bmp(out("bg00.bmp")), bg0.table, bg0.data.data() + 512, 640, 144, 8);
+  expect_raw_picture(read_bmp(out("bg01.bmp")), bg1.table, bg1.data.data() + 512, 640, 144, 8);
+  const bytes zeros(92160, 0);
+  expect_raw_picture(read_bmp(out("bgb7.bmp")), std::vector<uint16_t>(256, 0), zeros.data(), 640, 144, 8);
+
+  fs::remove_all(root_ / "out");
+  fs::create_directories(root_ / "out");
+  const raw_record hito = make_raw(256, 46080 + 32768, 3);
+  path = archive("HITO.DAT");
+  write_archive(path, {{0, hito.data}, {79360, bytes(100, 0x55)}});
+  layout_hito(path.c_str());
+  EXPECT_EQ(written().size(), 780u);
+  expect_raw_picture(read_bmp(out("HITO00.bmp")), hito.table, hito.data.data() + 512, 320, 144, 8);
+  expect_raw_picture(read_bmp(out("HITO01.bmp")), hito.table, hito.data.data() + 512 + 46080, 256, 128, 8);
+  EXPECT_TRUE(read_bmp(out("HITO30b.bmp")).ok);
+  expect_clean_end();
+}
+
+void print_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
+
+TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedEndsTheRunWithItsMessage) {
+  void (*const layouts[])(const char*) = {layout_bg,      layout_hito,     layout_item,   layout_single_tim,
+                                          layout_tim_pair, layout_memo,    layout_plychg, layout_saveload,
+                                          layout_slide1,   layout_suiri,   layout_tel};
+  const std::string missing = (root_ / "in" / "NONE.DAT").string();
+  for (auto layout : layouts)
+    EXPECT_EXIT(
+        {
+          console_set_sink(print_to_stderr);
+          layout(missing.c_str());
+        },
+        testing::ExitedWithCode(1), text_cannot_open_input);
+  EXPECT_TRUE(written().empty());
+}
+
+}  // namespace
+}  // namespace archive_test

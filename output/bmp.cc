@@ -41,31 +41,26 @@ static void put_le32(uint8_t* at, uint32_t value) {
   put_le16(at + 2, static_cast<uint16_t>(value >> 16));
 }
 
-static uint32_t get_le32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 void write_bmp_header(FILE* out, int width, int height, int colours) {
   uint8_t header[sizeof bmp_header_template];
   std::memcpy(header, bmp_header_template, sizeof header);
   put_le32(header + bi_width, static_cast<uint32_t>(static_cast<int32_t>(width)));
   put_le32(header + bi_height, static_cast<uint32_t>(static_cast<int32_t>(height)));
 
-  uint32_t stride;
-  size_t palette_bytes;
+  // The template is the 256-colour file; a 16-colour one has a shorter table.
+  uint32_t stride = static_cast<uint32_t>(bmp_stride_8bpp(width));
+  uint32_t pixels_offset = 1078;
+  size_t palette_bytes = 256 * 4;
   if (colours == 16) {
     put_le16(header + bi_bit_count, 4);
-    put_le32(header + bf_off_bits, 118);
-    put_le32(header + bf_size, 118);
     stride = static_cast<uint32_t>(bmp_stride_4bpp(width));
+    pixels_offset = 118;
     palette_bytes = 16 * 4;
-  } else {
-    stride = static_cast<uint32_t>(bmp_stride_8bpp(width));
-    palette_bytes = 256 * 4;
   }
+  put_le32(header + bf_off_bits, pixels_offset);
   uint32_t size_image = static_cast<uint32_t>(height) * stride;
   put_le32(header + bi_size_image, size_image);
-  put_le32(header + bf_size, get_le32(header + bf_size) + size_image);
+  put_le32(header + bf_size, pixels_offset + size_image);
 
   write_or_quit(header, 1, sizeof header, out);
   write_or_quit(palette, 1, palette_bytes, out);

@@ -1,0 +1,155 @@
+#include "platform/console.h"
+
+#include <iconv.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run/texts.h"
+
+static std::string caught;
+static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }
+
+static std::string to_sjis(const char* text) {
+  char out[4096];
+  long length = utf8_to_shift_jis(text, out, sizeof out);
+  return length < 0 ? std::string("<none>") : std::string(out, static_cast<size_t>(length));
+}
+
+static const char* const all_texts[] = {text_banner,       text_usage,         text_outdir_not_found,
+                                        text_unsupported,  text_cannot_create, text_cannot_write,
+                                        text_aborted,      text_cannot_open_input,
+                                        text_path_too_long};
+
+TEST(ShiftJis, KnownBytes) {
+  EXPECT_EQ(to_sjis("☆"), "\x81\x99");
+  EXPECT_EQ(to_sjis("ﾛ"), "\xDB");
+  EXPECT_EQ(to_sjis("｡"), "\xA1");
+  EXPECT_EQ(to_sjis("ﾟ"), "\xDF");
+  EXPECT_EQ(to_sjis("\t未対応"), "\t\x96\xA2\x91\xCE\x89\x9E");
+  EXPECT_EQ(to_sjis("Usage : x\n"), "Usage : x\n");
+}
+
+TEST(ShiftJis, RefusesWhatItCannotWrite) {
+  char out[4];
+  EXPECT_EQ(utf8_to_shift_jis("€", out, sizeof out), -1);  // not in the program's texts
+  EXPECT_EQ(utf8_to_shift_jis("\xFF", out, sizeof out), -1);
+  EXPECT_EQ(utf8_to_shift_jis("\xE3\x81", out, sizeof out), -1);  // cut sequence
+  EXPECT_EQ(utf8_to_shift_jis("abcd", out, sizeof out), -1);    // no room for the zero
+  EXPECT_EQ(utf8_to_shift_jis("abc", out, sizeof out), 3);
+}
+
+// Every text converts, and exactly as the C library's own CP932 converter does.
+TEST(ShiftJis, EveryTextAgreesWithTheSystemConverter) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  for (const char* text : all_texts) {
+    std::string ours = to_sjis(text);
+    ASSERT_NE(ours, "<none>") << text;
+    if (converter == reinterpret_cast<iconv_t>(-1)) continue;
+    std::string input = text;
+    char out[4096];
+    char* in_ptr = input.data();
+    size_t in_left = input.size();
+    char* out_ptr = out;
+    size_t out_left = sizeof out;
+    ASSERT_NE(iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<size_t>(-1));
+    EXPECT_EQ(ours, std::string(out, sizeof out - out_left)) << text;
+  }
+  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP932 converter here";
+  iconv_close(converter);
+}
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) {
+      const char* value = std::getenv(variables_[i]);
+      saved_[i] = value ? value : "";
+      had_[i] = value != nullptr;
+    }
+    console_reset();
+    caught.clear();
+    console_set_sink(catch_bytes);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 3; ++i) {
+      if (had_[i]) {
+        setenv(variables_[i], saved_[i].c_str(), 1);
+      } else {
+        unsetenv(variables_[i]);
+      }
+    }
+    console_reset();
+  }
+  const char* variables_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::string saved_[3];
+  bool had_[3] = {};
+};
+
+TEST_F(ConsoleTest, WritesTextsInTheChosenEncodingAndNamesUnchanged) {
+  console_set_encoding(console_encoding::shift_jis);
+  console_write(text_outdir_not_found);
+  console_write_raw("bg\xE3\x81\x82.dat");
+  EXPECT_EQ(caught, to_sjis(text_outdir_not_found) + "bg\xE3\x81\x82.dat");
+
+  caught.clear();
+  console_set_encoding(console_encoding::utf8);
+  console_write(text_outdir_not_found);
+  EXPECT_EQ(caught, text_outdir_not_found);
+}
+
+TEST_F(ConsoleTest, LongTextsAndUnmappedCharactersPassWhole) {
+  console_set_encoding(console_encoding::shift_jis);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "ﾛ☆";
+  text += "€";
+  console_write(text.c_str());
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "\xDB\x81\x99";
+  expected += "€";
+  EXPECT_EQ(caught, expected);
+}
+
+struct locale_case {
+  const char* lc_all;  // null: unset
+  const char* lc_ctype;
+  const char* lang;
+  console_encoding expected;
+};
+
+TEST_F(ConsoleTest, ChoosesTheEncodingFromTheLocale) {
+  const auto sjis = console_encoding::shift_jis;
+  const auto utf8 = console_encoding::utf8;
+  const locale_case cases[] = {
+      {nullptr, nullptr, nullptr, utf8},
+      {"C", nullptr, "ja_JP.SJIS", utf8},            // LC_ALL wins
+      {nullptr, nullptr, "C.UTF-8", utf8},
+      {nullptr, nullptr, "ja_JP.SJIS", sjis},        // not generated: read from the name
+      {nullptr, nullptr, "ja_JP.shift_jis", sjis},
+      {nullptr, nullptr, "ja_JP.Windows-31J", sjis},
+      {nullptr, nullptr, "ja_JP.cp932@euro", sjis},
+      {nullptr, nullptr, "ja_JP.MS_Kanji", sjis},
+      {nullptr, nullptr, "ja_JP.IBM-943", sjis},
+      {nullptr, nullptr, "ja_JP.eucJP", utf8},
+      {nullptr, nullptr, "ja_JP", utf8},
+      {nullptr, "ja_JP.SJIS", "C.UTF-8", sjis},      // LC_CTYPE before LANG
+      {"xx_YY.UTF-8", "ja_JP.SJIS", nullptr, utf8},
+  };
+  for (const locale_case& c : cases) {
+    const char* values[3] = {c.lc_all, c.lc_ctype, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) {
+        setenv(variables_[i], values[i], 1);
+      } else {
+        unsetenv(variables_[i]);
+      }
+    }
+    console_reset();
+    EXPECT_EQ(console_current_encoding(), c.expected)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}

@@ -1,0 +1,156 @@
+#include "run/startup.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/host_exit.h"
+#include "run/out_name.h"
+#include "run/quit.h"
+#include "run/settings.h"
+#include "run/texts.h"
+#include "stream/cache_stream.h"
+
+// The run ends in host_exit; the hook brings it back here with its status.
+static std::jmp_buf run_end;
+static int end_status = -1;
+static void catch_exit(int status) {
+  end_status = status;
+  std::longjmp(run_end, 1);
+}
+
+static std::string caught;
+static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_reset();
+    out_name_reset();
+    cache_stream_reset();
+    console_reset();
+    console_set_encoding(console_encoding::utf8);
+    console_set_sink(catch_bytes);
+    caught.clear();
+    host_exit_hook = catch_exit;
+    const char* base = std::getenv("DATVISTA_TEST_TMP");
+    std::string root = base ? base : "/tmp";
+    mkdir(root.c_str(), 0755);
+    tmp_ = root + "/startup_XXXXXX";
+    ASSERT_NE(mkdtemp(tmp_.data()), nullptr);
+    ASSERT_EQ(mkdir((tmp_ + "/OUT").c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    host_exit_hook = nullptr;
+    console_reset();
+    std::string command = "rm -rf '" + tmp_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  // Runs the program on `words` (after its own name); the exit status.
+  int run(const std::vector<std::string>& words) {
+    std::vector<std::string> storage = {"datvista"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : storage) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    end_status = -1;
+    if (setjmp(run_end) == 0) run_datvista(static_cast<int>(storage.size()), argv.data());
+    return end_status;
+  }
+  std::string tmp_;
+};
+
+struct settings_case {
+  std::vector<std::string> words;  // "@" stands for the scratch directory
+  int status;
+  int wait_key, beep_on_wait, convert_only;  // -1: not looked at
+  const char* out_dir;                        // "@" as above; null: not looked at
+};
+
+TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
+  const char* none = "@/none/*.DAT";  // matches nothing: no archive is read
+  const settings_case cases[] = {
+      {{"-c", none}, 0, 0, 1, 1, ".\\"},
+      {{"/C", none}, 0, 0, 1, 1, ".\\"},
+      {{"-kb", none}, 0, 0, 1, -1, ".\\"},
+      {{"/b", none}, 0, -1, 0, -1, ".\\"},
+      {{"-B", none}, 0, -1, 0, -1, ".\\"},
+      {{"-c"}, 0, 0, 1, 1, nullptr},
+      {{none}, 0, -1, 1, -1, ".\\"},
+      {{"-c", none, "@/OUT"}, 0, -1, -1, -1, "@/OUT\\"},
+      {{"-c", none, "@/OUT\\"}, 0, -1, -1, -1, "@/OUT\\"},
+      {{"-c", none, "@/OUT/"}, 0, -1, -1, -1, "@/OUT\\"},
+      {{"-c", none, "@\\OUT", "ignored"}, 0, -1, -1, -1, "@\\OUT\\"},
+      {{"-c", none, "A:"}, 0, -1, -1, -1, "A:"},
+      {{"-c", none, "A:\\"}, 0, -1, -1, -1, "A:\\"},
+      {{"-c", none, "AB:\\"}, 0, -1, -1, -1, "AB:\\"},
+      {{"-c", none, "AB:"}, exit_error, -1, -1, -1, nullptr},
+      {{"-c", none, "@/MISSING"}, exit_error, -1, -1, -1, nullptr},
+      {{"-c", none, ""}, exit_error, -1, -1, -1, nullptr},
+      {{"-c", none, "\\"}, exit_error, -1, -1, -1, nullptr},
+      {{"-c", none, "/"}, exit_error, -1, -1, -1, nullptr},
+      {{"-c", none, "@/OUT\\\\"}, exit_error, -1, -1, -1, nullptr},
+      {{}, exit_usage, -1, -1, -1, nullptr},
+      {{"-x", none}, exit_usage, -1, -1, -1, nullptr},
+      {{"-"}, exit_usage, -1, -1, -1, nullptr},
+      {{"/"}, exit_usage, -1, -1, -1, nullptr},
+  };
+  auto expand = [this](std::string text) {
+    if (!text.empty() && text[0] == '@') text = tmp_ + text.substr(1);
+    return text;
+  };
+  for (const settings_case& c : cases) {
+    SetUp();
+    std::vector<std::string> words;
+    std::string label;
+    for (const std::string& word : c.words) {
+      words.push_back(expand(word));
+      label += "[" + word + "] ";
+    }
+    EXPECT_EQ(run(words), c.status) << label;
+    if (c.wait_key >= 0) {
+      EXPECT_EQ(wait_key, c.wait_key) << label;
+    }
+    if (c.beep_on_wait >= 0) {
+      EXPECT_EQ(beep_on_wait, c.beep_on_wait) << label;
+    }
+    if (c.convert_only >= 0) {
+      EXPECT_EQ(convert_only, c.convert_only) << label;
+    }
+    if (c.out_dir) {
+      EXPECT_EQ(std::string(out_path), expand(c.out_dir)) << label;
+    }
+    TearDown();
+  }
+}
+
+TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
+  const std::string banner = std::string(text_banner) + "\n";
+  EXPECT_EQ(run({}), exit_usage);
+  EXPECT_EQ(caught, banner + text_usage + "\n");
+  caught.clear();
+  EXPECT_EQ(run({"-c"}), exit_normal);
+  EXPECT_EQ(caught, banner + "\n");
+  caught.clear();
+  EXPECT_EQ(run({"-c", "*.DAT", tmp_ + "/MISSING"}), exit_error);
+  EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
+}
+
+TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {
+  // Just fits: the longest name still fits behind it.
+  std::string fits = tmp_ + "/OUT";
+  while (fits.size() + 1 + out_name_max + 1 < host_path_max) fits.insert(tmp_.size(), "/");
+  EXPECT_EQ(run({"-c", tmp_ + "/none/*.DAT", fits}), exit_normal);
+  EXPECT_EQ(std::string(out_path), fits + "\\");
+
+  caught.clear();
+  std::string too_long = "/" + fits;
+  EXPECT_EQ(run({"-c", "*.DAT", too_long}), exit_error);
+  EXPECT_EQ(caught, std::string(text_banner) + "\n" + text_path_too_long + "\n");
+}

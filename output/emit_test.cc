@@ -113,7 +113,9 @@ class Emit : public ::testing::Test {
   FILE* open_exact(const bytes& before, const bytes& pixels, const bytes& after = {}) {
     std::string path = dir_ + "/source.dat";
     FILE* out = std::fopen(path.c_str(), "wb");
-    for (const bytes* part : {&before, &pixels, &after}) std::fwrite(part->data(), 1, part->size(), out);
+    for (const bytes* part : {&before, &pixels, &after}) {
+      if (!part->empty()) std::fwrite(part->data(), 1, part->size(), out);
+    }
     std::fclose(out);
     source_ = cache_open(path.c_str(), "rb-");
     cache_seek(source_, static_cast<int64_t>(before.size()), 0);

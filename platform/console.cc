@@ -3,12 +3,12 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <iterator>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // Shift-JIS (code page 932) codes of the full-width characters that the
 // program's texts use, by Unicode code point in ascending order. Half-width

@@ -65,6 +65,7 @@ static void split_into_path_parts(const char* path) {
 }
 
 void enumerate_inputs(const char* pattern) {
+  if (std::strlen(pattern) >= host_path_max) quit_with_message(text_path_too_long, exit_error);
   split_into_path_parts(pattern);
   if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) return;
   do {

@@ -111,6 +111,7 @@ class RunControlTest(unittest.TestCase):
     def test_paths_too_long_for_the_host_are_refused(self):
         too_long = PATH_TOO_LONG + "\n"
         self.check(["-c", "d/" * 2100 + "*.DAT"], too_long, 1)
+        self.check(["-c", "in/" + "x" * 5000 + ".DAT"], too_long, 1)
         self.check(["-c", "in/FOO.DAT", "d" * 5000], too_long, 1)
         # A directory that fits, holding a name that makes the archive's path too long.
         deep = self.work

@@ -31,13 +31,7 @@ static void catch_bytes(const char* data, size_t size) { caught.append(data, siz
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_reset();
-    out_name_reset();
-    cache_stream_reset();
-    console_reset();
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(catch_bytes);
-    caught.clear();
+    reset_run();
     host_exit_hook = catch_exit;
     const char* base = std::getenv("DATVISTA_TEST_TMP");
     std::string root = base ? base : "/tmp";
@@ -51,6 +45,15 @@ class StartupTest : public ::testing::Test {
     console_reset();
     std::string command = "rm -rf '" + tmp_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void reset_run() {
+    settings_reset();
+    out_name_reset();
+    cache_stream_reset();
+    console_reset();
+    console_set_encoding(console_encoding::utf8);
+    console_set_sink(catch_bytes);
+    caught.clear();
   }
   // Runs the program on `words` (after its own name); the exit status.
   int run(const std::vector<std::string>& words) {
@@ -106,7 +109,7 @@ TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
     return text;
   };
   for (const settings_case& c : cases) {
-    SetUp();
+    reset_run();
     std::vector<std::string> words;
     std::string label;
     for (const std::string& word : c.words) {
@@ -126,7 +129,6 @@ TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
     if (c.out_dir) {
       EXPECT_EQ(std::string(out_path), expand(c.out_dir)) << label;
     }
-    TearDown();
   }
 }
 
@@ -134,10 +136,10 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   const std::string banner = std::string(text_banner) + "\n";
   EXPECT_EQ(run({}), exit_usage);
   EXPECT_EQ(caught, banner + text_usage + "\n");
-  caught.clear();
+  reset_run();
   EXPECT_EQ(run({"-c"}), exit_normal);
   EXPECT_EQ(caught, banner + "\n");
-  caught.clear();
+  reset_run();
   EXPECT_EQ(run({"-c", "*.DAT", tmp_ + "/MISSING"}), exit_error);
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
 }
@@ -149,7 +151,7 @@ TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {
   EXPECT_EQ(run({"-c", tmp_ + "/none/*.DAT", fits}), exit_normal);
   EXPECT_EQ(std::string(out_path), fits + "\\");
 
-  caught.clear();
+  reset_run();
   std::string too_long = "/" + fits;
   EXPECT_EQ(run({"-c", "*.DAT", too_long}), exit_error);
   EXPECT_EQ(caught, std::string(text_banner) + "\n" + text_path_too_long + "\n");

@@ -123,12 +123,13 @@ inline tim_image make_tim(const tim_spec& s) {
 inline void write_archive(const fs::path& path, const std::vector<std::pair<uint32_t, bytes>>& parts) {
   bytes file;
   for (const auto& [offset, data] : parts) {
+    if (data.empty()) continue;
     if (file.size() < offset + data.size()) file.resize(offset + data.size());
     std::memcpy(file.data() + offset, data.data(), data.size());
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  if (!file.empty()) ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
   std::fclose(f);
 }
 

@@ -5,29 +5,22 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 
+import e2e_util
 import expected_bmp
 
-BIN = os.environ.get("DATVISTA_BIN", "datvista")
-GEN = os.environ.get("DATVISTA_GEN", "datvista_gen")
-TMP = os.environ.get("DATVISTA_TEST_TMP", tempfile.gettempdir())
-
-BANNER = "<<< VELKARO(PS) .DAT \uff9b\uff70\uff80\uff9e\uff70 Ver.0.10 by TARVIK >>>\n".encode()
+BANNER = e2e_util.console_bytes(e2e_util.BANNER)
 
 
 def scratch_dir(test):
     """A fresh folder under the test scratch area, removed when `test` ends."""
-    os.makedirs(TMP, exist_ok=True)
-    path = tempfile.mkdtemp(prefix="convert-", dir=TMP)
-    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
-    return path
+    return e2e_util.scratch_dir(test, prefix="convert-")
 
 
 def generate(folder, only=None):
     """Writes the generated archives into `folder`; returns the manifest's
     archives by file name."""
-    args = [GEN, folder] + (["--only", only] if only else [])
+    args = [e2e_util.GEN, folder] + (["--only", only] if only else [])
     subprocess.run(args, check=True)
     with open(os.path.join(folder, "manifest.json")) as f:
         return {a["name"]: a for a in json.load(f)["archives"]}
@@ -50,11 +43,11 @@ def tree(root):
 def convert(work, in_dir, out_dir, ems_kb=None):
     """Converter run over in_dir/*.DAT into out_dir, from inside `work`, with
     no key input; returns the completed process."""
-    env = dict(os.environ, LC_ALL="C")
-    env.pop("DATVISTA_EMS_KB", None)
+    env = {k: v for k, v in os.environ.items() if k not in e2e_util.LOCALE_VARIABLES + ("DATVISTA_EMS_KB",)}
+    env["LC_ALL"] = "C"
     if ems_kb is not None:
         env["DATVISTA_EMS_KB"] = str(ems_kb)
-    return subprocess.run([BIN, "-c", os.path.join(in_dir, "*.DAT"), out_dir], cwd=work, env=env,
+    return subprocess.run([e2e_util.BIN, "-c", os.path.join(in_dir, "*.DAT"), out_dir], cwd=work, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
 
 
@@ -86,3 +79,17 @@ def check_conversion(test, work, archives, ems_kb=None):
         if got != expected:
             test.fail("%s: %s" % (name, expected_bmp.describe_difference(got, expected)))
     shutil.rmtree(out_dir)
+
+
+def check_altered_archive(test, root, name, manifest_entry, data, **case):
+    """Converts `data`, written as the lone archive `name` of a fresh folder
+    under `root`, with the EMS substitute on and off, and checks each run as
+    check_conversion does. `case` names the case in failure reports."""
+    work = os.path.join(root, "case")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "in"))
+    with open(os.path.join(work, "in", name), "wb") as f:
+        f.write(data)
+    for ems_kb in (None, 0):
+        with test.subTest(archive=name, ems_kb=ems_kb, **case):
+            check_conversion(test, work, {name: (manifest_entry, data)}, ems_kb)

@@ -3,25 +3,26 @@ byte for byte against the model, the whole stdout, with the EMS substitute on
 (the default) and off."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 import convert_support as support
+import e2e_util
 import expected_bmp
 
 
 class FullSetConversion(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = support.scratch_dir(cls)
+        os.makedirs(e2e_util.TMP, exist_ok=True)
+        cls.work = tempfile.mkdtemp(prefix="convert-", dir=e2e_util.TMP)
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         cls.manifest = support.generate(os.path.join(cls.work, "in"))
         cls.archives = {}
         for name, entry in cls.manifest.items():
             with open(os.path.join(cls.work, "in", name), "rb") as f:
                 cls.archives[name] = (entry, f.read())
-
-    @classmethod
-    def addCleanup(cls, function, *args, **kwargs):
-        cls.addClassCleanup(function, *args, **kwargs)
 
     def test_model_agrees_with_generator(self):
         # The generator states which pictures it made; the model, reading the

@@ -4,7 +4,6 @@ lengths that disagree, wrong identifiers and flags. The converter must end
 normally and write exactly what the model reads from the altered bytes."""
 
 import os
-import shutil
 import struct
 import unittest
 
@@ -70,14 +69,7 @@ class MalformedHeaders(unittest.TestCase):
         for name, entry, what, changes in CASES:
             with open(os.path.join(source, name), "rb") as f:
                 data = alter(f.read(), manifest[name]["entries"][entry]["offset"], changes)
-            work = os.path.join(root, "case")
-            shutil.rmtree(work, ignore_errors=True)
-            os.makedirs(os.path.join(work, "in"))
-            with open(os.path.join(work, "in", name), "wb") as f:
-                f.write(data)
-            for ems_kb in (None, 0):
-                with self.subTest(archive=name, entry=entry, change=what, ems_kb=ems_kb):
-                    support.check_conversion(self, work, {name: (manifest[name], data)}, ems_kb)
+            support.check_altered_archive(self, root, name, manifest[name], data, entry=entry, change=what)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,6 @@ the EMS substitute on and off, since the two read paths meet the end of the
 file differently."""
 
 import os
-import shutil
 import unittest
 
 import convert_support as support
@@ -66,14 +65,7 @@ class TruncatedArchives(unittest.TestCase):
             with open(os.path.join(source, name), "rb") as f:
                 data = f.read(length)
             self.assertEqual(len(data), length)
-            work = os.path.join(root, "case")
-            shutil.rmtree(work, ignore_errors=True)
-            os.makedirs(os.path.join(work, "in"))
-            with open(os.path.join(work, "in", name), "wb") as f:
-                f.write(data)
-            for ems_kb in (None, 0):
-                with self.subTest(archive=name, cut=where, length=length, ems_kb=ems_kb):
-                    support.check_conversion(self, work, {name: (manifest[name], data)}, ems_kb)
+            support.check_altered_archive(self, root, name, manifest[name], data, cut=where, length=length)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tools/gen/gen_archives.h"
@@ -119,6 +120,7 @@ TEST(Generator, OnlyWritesTheNamedArchivesAndTheirManifest) {
   EXPECT_GT(std::fread(text, 1, sizeof text - 1, f), 0u);
   std::fclose(f);
   EXPECT_EQ(std::string(text).rfind("{\"seed\": 3,", 0), 0u) << text;
+  std::filesystem::remove_all(std::string(tmp ? tmp : "/tmp") + "/gen-only");
 }
 
 }  // namespace

@@ -9,13 +9,20 @@
 
 #include "tools/gen/gen_archives.h"
 
+// Appends printf-formatted text, however long.
 static void json_add(std::string& json, const char* format, ...) {
-  char buffer[256];
-  va_list args;
+  va_list args, again;
   va_start(args, format);
-  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  if (length > 0) {
+    size_t at = json.size();
+    json.resize(at + length + 1);
+    std::vsnprintf(json.data() + at, length + 1, format, again);
+    json.resize(at + length);
+  }
+  va_end(again);
   va_end(args);
-  if (length > 0) json.append(buffer, static_cast<size_t>(length) < sizeof buffer ? length : sizeof buffer - 1);
 }
 
 // The converter's output name: the base name alone for index -1, else its
@@ -36,9 +43,13 @@ static uint64_t name_hash(const char* name) {
   return hash;
 }
 
+static size_t part_bytes(const gen_raw_part& part) {
+  return static_cast<size_t>(part.width) * part.height * part.bits / 8;
+}
+
 static void build_raw(const gen_archive_def& def, gen_archive& out) {
   size_t record_size = static_cast<size_t>(def.colours) * 2;
-  for (const gen_raw_part& part : def.parts) record_size += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+  for (const gen_raw_part& part : def.parts) record_size += part_bytes(part);
   json_add(out.manifest, ", \"records\": %d, \"record_size\": %zu, \"colours\": %d, \"parts\": [", def.records,
            record_size, def.colours);
   size_t at = static_cast<size_t>(def.colours) * 2;
@@ -46,7 +57,7 @@ static void build_raw(const gen_archive_def& def, gen_archive& out) {
     const gen_raw_part& part = def.parts[p];
     json_add(out.manifest, "%s{\"offset\": %zu, \"width\": %d, \"height\": %d, \"bits\": %d}", p ? ", " : "", at,
              part.width, part.height, part.bits);
-    at += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+    at += part_bytes(part);
   }
   out.manifest += "]";
   out.bytes.resize(record_size * def.records);
@@ -57,7 +68,7 @@ static void build_raw(const gen_archive_def& def, gen_archive& out) {
       const gen_raw_part& part = def.parts[p];
       int index = r * static_cast<int>(def.parts.size()) + static_cast<int>(p);
       out.pictures.push_back({picture_name(def.name, index), part.bits, part.width, part.height, record, pixels});
-      pixels += static_cast<size_t>(part.width) * part.height * part.bits / 8;
+      pixels += part_bytes(part);
     }
   }
 }
@@ -71,8 +82,11 @@ static void add_tim_pictures(const gen_archive_def& def, size_t entry, int& next
   gen_tim_shape shape = gen_tim_shape_of(plan);
   size_t start = def.offsets[entry];
   for (int t = 0; t < shape.tables_held; ++t) {
-    int index = t == 0 ? static_cast<int>(entry) : next_extra++;
-    if (def.layout == gen_single_tim) index = plan.tables > 1 ? t : -1;
+    int index;
+    if (def.layout == gen_single_tim)
+      index = plan.tables > 1 ? t : -1;
+    else
+      index = t == 0 ? static_cast<int>(entry) : next_extra++;
     int width = plan.units * (plan.kind == gen_tim4 ? 4 : 2);
     out.pictures.push_back({picture_name(def.name, index), plan.kind == gen_tim4 ? 4 : 8, width, plan.rows,
                             start + 20 + static_cast<size_t>(t) * shape.colours * 2, start + shape.pixels});

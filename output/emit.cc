@@ -51,6 +51,9 @@ static void save_picture(FILE* stream, int w, int h, int bits) {
   }
   FILE* out = cache_open(out_path, "wb");
   if (!out) quit_with_message(text_cannot_create, exit_error);
+  // Larger writes than the file layer's default: one BMP file is open at a time.
+  static char out_buffer[64 * 1024];
+  std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
   write_bmp_header(out, w, 2 * h, bits == 4 ? 16 : 256);
 
   int row_bytes = source_row_bytes(w, bits);

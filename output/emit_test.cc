@@ -137,6 +137,7 @@ struct picture_case {
   int bits, w, h;
   uint32_t size_image, file_size;
 };
+void PrintTo(const picture_case& c, std::ostream* os) { *os << c.bits << "-bit " << c.w << "x" << c.h; }
 
 class EmitSizes : public Emit, public ::testing::WithParamInterface<picture_case> {};
 
@@ -299,6 +300,7 @@ struct full_disk_case {
   int w, h;
   rlim_t limit;
 };
+void PrintTo(const full_disk_case& c, std::ostream* os) { *os << c.name; }
 
 class EmitFullDiskDeathTest : public Emit, public ::testing::WithParamInterface<full_disk_case> {};
 

@@ -169,6 +169,7 @@ struct way_out {
   const char* name;
   int signal;  // 0: a normal exit
 };
+void PrintTo(const way_out& w, std::ostream* os) { *os << w.name; }
 
 class KeysFromATerminalWayOut : public KeysFromATerminal, public ::testing::WithParamInterface<way_out> {};
 

@@ -24,7 +24,7 @@ void read_clut(FILE* stream, int n) {
   uint8_t table[512];
   const uint16_t bytes = static_cast<uint16_t>(n * 2);
   const uint16_t got = cache_read(table, 1, bytes, stream);
-  // A table cut short by the end of the archive: the missing colours are black.
+  // A table cut short by the end of the archive: the bytes it lacks read as zero.
   std::memset(table + got, 0, bytes - got);
   for (int i = 0; i < n; ++i) clut_colour_to_entry(read_le16(table + i * 2), palette + i * 4);
   load_palette();

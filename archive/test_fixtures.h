@@ -16,15 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "archive/clut.h"
-#include "output/screen/draw.h"
+#include "archive/converter_run_setup.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
-#include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
-#include "run/out_name.h"
-#include "run/settings.h"
-#include "stream/cache_stream.h"
 
 namespace archive_test {
 
@@ -224,19 +219,9 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "out");
 
-    settings_reset();
-    display_mode = 0;
-    convert_only = 1;
-    wait_key = 0;
-    palette_reset();
-    out_name_reset();
-    cache_stream_reset();
-    ems_substitute_reset(-1);
+    start_converter_run((root_ / "out").c_str());
     keys_reset();
-    draw_reset();
     console_set_sink(discard_console);
-    const std::string out_dir = (root_ / "out").string() + "\\";
-    std::snprintf(out_path, sizeof out_path, "%s", out_dir.c_str());
     descriptors_ = open_descriptors();
   }
 

@@ -23,18 +23,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/clut.h"
+#include "archive/converter_run_setup.h"
 #include "archive/le_bytes.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
-#include "output/screen/draw.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
-#include "platform/ml_ems.h"
-#include "run/out_name.h"
-#include "run/settings.h"
 #include "run/walk.h"
-#include "stream/cache_stream.h"
 
 namespace {
 
@@ -197,19 +192,6 @@ int open_descriptors() {
   return n;
 }
 
-void start_run() {
-  settings_reset();
-  display_mode = 0;
-  convert_only = 1;
-  wait_key = 0;
-  palette_reset();
-  out_name_reset();
-  draw_reset();
-  cache_stream_reset();
-  ems_substitute_reset(-1);
-  std::snprintf(out_path, sizeof out_path, "%s\\", out_dir_path);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -242,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(path, sizeof path, "%s/%s", in_dir_path, kind.file);
   if (!write_archive(path, kind, data + 1, size - 1)) fail("cannot write the archive", path);
   if (within_budget(path, kind)) {
-    start_run();
+    start_converter_run(out_dir_path);
     const int descriptors = open_descriptors();
     if (setjmp(run_ended) == 0) {
       dispatch_archive(path);

@@ -20,7 +20,7 @@ constexpr int key_escape = 27;
 // need half of it.
 constexpr int max_row_bytes = bmp_stride_8bpp(max_picture_width);
 
-// Centre of the line-doubled picture on the 640 x 448 screen.
+// The screen point on which every line-doubled picture is centred.
 constexpr int screen_centre_x = 320;
 constexpr int screen_centre_y = 224;
 

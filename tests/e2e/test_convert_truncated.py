@@ -51,7 +51,7 @@ def cut_cases(m):
         ("SUIRI.DAT", "inside the pixels of entry 2", tim_pixels(suiri[2]) + 510 * 100 + 1),
         ("SUIRI.DAT", "inside the header of entry 3", suiri[3]["offset"] + 7),
         ("MEMO.DAT", "inside the pixels of a two-table entry", tim_pixels(memo[5]) + 602 * 30),
-        ("BJ.DAT", "inside the first TIM's pixels", 100000),
+        ("BJ.DAT", "inside the first TIM's pixels", tim_pixels(bj[0]) + 638 * 100 + 9),
         ("TEL.DAT", "at the second entry's offset", tel[1]["offset"]),
     ]
 

@@ -17,9 +17,9 @@ const char* gen_layout_name(gen_layout layout);
 // One picture of a raw record: its pixels follow the colour table and the
 // parts before it.
 struct gen_raw_part {
-  int width;
-  int height;
-  int bits;
+  int width = 0;
+  int height = 0;
+  int bits = 0;
 };
 
 struct gen_archive_def {

@@ -18,19 +18,19 @@ enum gen_kind {
 // height. `tables` is the colour-table count written into the header; a
 // count of 0 still gets one table in the colour block.
 struct gen_tim_plan {
-  gen_kind kind;
-  int units;
-  int rows;
-  int tables;
+  gen_kind kind = gen_tim4;
+  int units = 0;
+  int rows = 0;
+  int tables = 0;
 };
 
 // Where the pieces of a TIM written by gen_write_tim lie, from its first byte.
 struct gen_tim_shape {
-  int colours;         // 16 or 256 for kinds with colour tables, else 0
-  int tables_held;     // tables in the colour block
-  uint32_t clut_block; // L: the colour block's length, header included
-  size_t pixels;       // first pixel byte
-  size_t size;         // whole record
+  int colours = 0;          // 16 or 256 for kinds with colour tables, else 0
+  int tables_held = 0;      // tables in the colour block
+  uint32_t clut_block = 0;  // L: the colour block's length, header included
+  size_t pixels = 0;        // first pixel byte
+  size_t size = 0;          // whole record
 };
 
 gen_tim_shape gen_tim_shape_of(const gen_tim_plan& plan);

@@ -1,6 +1,6 @@
 """Converter mode over the whole generated set: every layout, every picture
 byte for byte against the model, the whole stdout, with the EMS substitute on
-(the default) and off."""
+(the default), off, and too small for the large archives."""
 
 import os
 import shutil
@@ -34,7 +34,9 @@ class FullSetConversion(unittest.TestCase):
                 self.assertEqual(expected_bmp.model_pictures(entry, data), entry["pictures"])
 
     def test_converts_every_picture(self):
-        for ems_kb in (None, 0):
+        # Default EMS (room for every archive), none, and 1 MB: there only the
+        # small archives get a copy, so cached and plain streams alternate.
+        for ems_kb in (None, 0, 1024):
             with self.subTest(ems_kb=ems_kb):
                 support.check_conversion(self, self.work, self.archives, ems_kb)
 

@@ -124,7 +124,9 @@ inline void write_archive(const fs::path& path, const std::vector<std::pair<uint
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  if (!file.empty()) ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  if (!file.empty()) {
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  }
   std::fclose(f);
 }
 
@@ -205,7 +207,7 @@ inline size_t open_descriptors() {
 }
 
 // A scratch folder per test (archives in in/, pictures in out/) and the run's
-// globals as a converter run leaves them.
+// globals as a converter run starts them.
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {

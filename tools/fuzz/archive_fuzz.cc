@@ -144,23 +144,26 @@ bool within_budget(const char* path, const archive_kind& kind) {
   return pictures <= picture_budget && bytes <= output_budget;
 }
 
-// Every file in the output folder is a complete BMP; removes them.
-void check_and_empty_output() {
+// Removes the files of the output folder, checking first that each is a
+// complete BMP when `complete` (a run that ended early may leave one cut short).
+void check_and_empty_output(bool complete) {
   DIR* dir = opendir(out_dir_path);
   if (!dir) fail("output folder gone", out_dir_path);
   while (dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     char path[600];
     std::snprintf(path, sizeof path, "%s/%s", out_dir_path, e->d_name);
-    struct stat st;
-    uint8_t head[6] = {};
-    FILE* f = std::fopen(path, "rb");
-    if (!f || stat(path, &st) != 0) fail("unreadable output", path);
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (got != sizeof head || head[0] != 'B' || head[1] != 'M' ||
-        read_le32(head + 2) != static_cast<uint64_t>(st.st_size))
-      fail("incomplete BMP", path);
+    if (complete) {
+      struct stat st;
+      uint8_t head[6] = {};
+      FILE* f = std::fopen(path, "rb");
+      if (!f || stat(path, &st) != 0) fail("unreadable output", path);
+      const size_t got = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+      if (got != sizeof head || head[0] != 'B' || head[1] != 'M' ||
+          read_le32(head + 2) != static_cast<uint64_t>(st.st_size))
+        fail("incomplete BMP", path);
+    }
     unlink(path);
   }
   closedir(dir);
@@ -204,7 +207,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   console_set_sink(discard_console);
   host_exit_hook = jump_back;
   std::atexit([] {
-    check_and_empty_output();
+    check_and_empty_output(false);
     for (const archive_kind& kind : kinds) {
       char path[600];
       std::snprintf(path, sizeof path, "%s/%s", in_dir_path, kind.file);
@@ -226,16 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (within_budget(path, kind)) {
     start_converter_run(out_dir_path);
     const int descriptors = open_descriptors();
+    bool ended_early = false;
     if (setjmp(run_ended) == 0) {
       dispatch_archive(path);
       if (open_descriptors() != descriptors) fail("a file left open", kind.file);
-    } else if (cached_stream) {
+    } else {
       // The run ended inside a layout: close what a real exit would have.
-      std::fclose(cached_stream);
+      ended_early = true;
+      if (cached_stream) std::fclose(cached_stream);
     }
     cache_stream_reset();
     check_nothing_else_written(kind.file);
-    check_and_empty_output();
+    check_and_empty_output(!ended_early);
   }
   unlink(path);
   return 0;

@@ -23,8 +23,8 @@ void make_out_name(int number) {
   if (number == -1) {
     std::snprintf(place, room, "%s.bmp", in_name);
   } else {
-    // Numbers are 16-bit: a negative one prints as its 16-bit pattern.
-    std::snprintf(place, room, "%.6s%02x.bmp", in_name, static_cast<unsigned>(static_cast<uint16_t>(number)));
+    // Every number keeps all its digits, so no two pictures share a name.
+    std::snprintf(place, room, "%.6s%02x.bmp", in_name, static_cast<unsigned>(number));
   }
 }
 

@@ -46,6 +46,9 @@ TEST(MakeOutName, EachNameReplacesTheLast) {
   EXPECT_STREQ(out_path, "OUT\\SAVELO100.bmp");
   make_out_name(1);
   EXPECT_STREQ(out_path, "OUT\\SAVELO01.bmp");
+  // Past 16 bits the number keeps its digits instead of wrapping onto picture 0.
+  make_out_name(0x10000);
+  EXPECT_STREQ(out_path, "OUT\\SAVELO10000.bmp");
 }
 
 TEST(MakeOutName, LongestNameFitsBehindTheLongestOutputDirectory) {
@@ -54,7 +57,7 @@ TEST(MakeOutName, LongestNameFitsBehindTheLongestOutputDirectory) {
   dir += "\\";
   std::strcpy(out_path, dir.c_str());
   std::strcpy(in_name, "SAVELOAD");
-  make_out_name(0xfffe);
-  EXPECT_EQ(std::string(out_path), dir + "SAVELOfffe.bmp");
+  make_out_name(0x7fffffff);
+  EXPECT_EQ(std::string(out_path), dir + "SAVELO7fffffff.bmp");
   EXPECT_LT(std::strlen(out_path), host_path_max);
 }

@@ -1,5 +1,7 @@
 #include "platform/ml_ems.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +30,6 @@ uint64_t capacity_pages = 0;
 uint64_t pages_in_use = 0;
 ems_slot slots[max_handles + 1];  // slot 0 unused: 0 is never a handle
 
-// The one transfer buffer of a fill, like a mapped page frame.
-uint8_t fill_buffer[ems_page_size];
-
 // DATVISTA_EMS_KB as a decimal count of KB; false when unset or not a plain
 // non-negative number.
 bool capacity_from_environment(long* kb) {
@@ -44,9 +43,26 @@ bool capacity_from_environment(long* kb) {
   return true;
 }
 
+// A handle's memory comes straight from the system, zero-filled, and goes back
+// on release. Large blocks ask for huge pages: a 30 MB archive then costs a few
+// dozen page faults instead of thousands.
+uint8_t* map_pages(uint64_t pages) {
+  size_t bytes = static_cast<size_t>(pages * ems_page_size);
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<uint8_t*>(memory);
+}
+
+void unmap_pages(ems_slot& slot) {
+  if (slot.memory) munmap(slot.memory, static_cast<size_t>(uint64_t{slot.pages} * ems_page_size));
+}
+
 void release_all() {
   for (ems_slot& slot : slots) {
-    std::free(slot.memory);
+    unmap_pages(slot);
     slot = ems_slot{};
   }
   pages_in_use = 0;
@@ -78,11 +94,11 @@ bool label_is_blank(const char label[8]) {
   return true;
 }
 
-// Reads exactly `bytes` (at most one page) into the fill buffer.
-bool read_step(int fd, uint32_t bytes) {
+// Reads exactly `bytes` (at most one page) into `dest`.
+bool read_step(int fd, uint8_t* dest, uint32_t bytes) {
   uint32_t got = 0;
   while (got < bytes) {
-    long n = dos_read(fd, fill_buffer + got, bytes - got);
+    long n = dos_read(fd, dest + got, bytes - got);
     if (n <= 0) return false;  // read error, or the file ended early
     got += static_cast<uint32_t>(n);
   }
@@ -105,7 +121,7 @@ ems_handle ml_ems_reserve(uint32_t bytes) {
     ems_slot& slot = slots[handle];
     if (slot.in_use) continue;
     // Zeroed, so the tail of the last page never holds stale bytes.
-    auto* memory = static_cast<uint8_t*>(std::calloc(pages, ems_page_size));
+    uint8_t* memory = map_pages(pages);
     if (!memory) return 0;
     slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}};
     pages_in_use += pages;
@@ -130,8 +146,8 @@ int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32
   uint32_t done = 0;
   while (done < bytes) {
     uint32_t step = bytes - done < ems_page_size ? bytes - done : ems_page_size;
-    if (!read_step(fd, step)) return -1;
-    std::memcpy(slot->memory + offset + done, fill_buffer, step);
+    // Each page is read in place: no bounce through a buffer of our own.
+    if (!read_step(fd, slot->memory + offset + done, step)) return -1;
     done += step;
   }
   return static_cast<int32_t>(done);
@@ -151,7 +167,7 @@ void ml_ems_copy_out(ems_handle handle, uint32_t offset, void* dest, uint32_t by
 int ml_ems_release(ems_handle handle) {
   ems_slot* slot = slot_of(handle);
   if (!slot) return 1;
-  std::free(slot->memory);
+  unmap_pages(*slot);
   pages_in_use -= slot->pages;
   *slot = ems_slot{};
   return 0;

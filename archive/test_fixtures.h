@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/ml_keys.h"
+#include "test_support.h"
 
 namespace archive_test {
 
@@ -130,16 +131,7 @@ inline void write_archive(const fs::path& path, const std::vector<std::pair<uint
   std::fclose(f);
 }
 
-inline bytes read_whole(const fs::path& path) {
-  bytes b;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return b;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + got);
-  std::fclose(f);
-  return b;
-}
+inline bytes read_whole(const fs::path& path) { return test_support::read_file_bytes(path); }
 
 // A BMP as written: what its header says and the colour index of each pixel.
 struct bmp_picture {

@@ -8,6 +8,7 @@
 
 #include "archive/clut.h"
 #include "platform/console.h"
+#include "test_support.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(BmpHeader, TemplateIsLeftUnchanged) {
   EXPECT_EQ(bmp_header_template[28], 8);     // biBitCount
 }
 
-void console_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
+using test_support::console_to_stderr;
 
 TEST(WriteOrQuitDeathTest, ShortWriteEndsTheRunWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

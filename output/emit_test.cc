@@ -19,6 +19,7 @@
 #include "run/out_name.h"
 #include "run/settings.h"
 #include "stream/cache_stream.h"
+#include "test_support.h"
 
 namespace {
 
@@ -28,16 +29,8 @@ using bytes = std::vector<uint8_t>;
 // is never simply the file's start.
 constexpr long lead_in = 5;
 
-bytes read_file(const std::string& path) {
-  bytes data;
-  FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return data;
-  uint8_t chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.insert(data.end(), chunk, chunk + got);
-  std::fclose(in);
-  return data;
-}
+using test_support::read_file_bytes;
+bytes read_file(const std::string& path) { return read_file_bytes(path); }
 
 // Source pixels whose every byte tells its row and column apart.
 bytes pattern(size_t size, int seed) {
@@ -70,9 +63,9 @@ bytes expected_rows(int bits, int w, int h, const bytes& source) {
   return rows;
 }
 
-std::string console_text;
-void capture_console(const char* data, size_t size) { console_text.append(data, size); }
-void console_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
+using test_support::capture_console;
+using test_support::console_text;
+using test_support::console_to_stderr;
 
 // A source file and an output folder per test; standard input is an empty
 // pipe, so no key is waiting unless a test sends one.

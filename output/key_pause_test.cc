@@ -8,12 +8,13 @@
 #include "platform/console.h"
 #include "platform/ml_keys_test_util.h"
 #include "run/settings.h"
+#include "test_support.h"
 
 namespace {
 
-std::string console_text;
-void capture_console(const char* data, size_t size) { console_text.append(data, size); }
-void console_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
+using test_support::capture_console;
+using test_support::console_text;
+using test_support::console_to_stderr;
 
 // Keys come through a pipe on standard input; settings as in viewer mode.
 class KeyPause : public ::testing::Test {

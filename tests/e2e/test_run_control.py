@@ -114,14 +114,16 @@ class RunControlTest(unittest.TestCase):
         self.check(["-c", "in/" + "x" * 5000 + ".DAT"], too_long, 1)
         self.check(["-c", "in/FOO.DAT", "d" * 5000], too_long, 1)
         # A directory that fits, holding a name that makes the archive's path too long.
+        # Both lengths follow from where the scratch folder lies, so the case holds in any checkout.
         deep = self.work
-        while len(deep) < 4000:
+        while len(deep) + 101 <= 3990:
             deep = os.path.join(deep, "d" * 100)
-        os.makedirs(deep[:4000].rsplit("/", 1)[0])
-        deep = deep[:4000].rsplit("/", 1)[0]
+        os.makedirs(deep)
+        name = "X" * (4100 - len(deep) - len("/.DAT")) + ".DAT"
+        self.assertLessEqual(len(name), 255)
         fd = os.open(deep, os.O_RDONLY)
         try:
-            os.close(os.open("X" * 150 + ".DAT", os.O_CREAT | os.O_WRONLY, dir_fd=fd))
+            os.close(os.open(name, os.O_CREAT | os.O_WRONLY, dir_fd=fd))
         finally:
             os.close(fd)
         self.check(["-c", deep + "/*.DAT"], too_long, 1)

@@ -22,10 +22,8 @@ void read_clut(FILE* stream, int n) {
   if (n < 0) n = 0;
   if (n > 256) n = 256;
   uint8_t table[512];
-  const uint16_t bytes = static_cast<uint16_t>(n * 2);
-  const uint16_t got = cache_read(table, 1, bytes, stream);
-  // A table cut short by the end of the archive: the bytes it lacks read as zero.
-  std::memset(table + got, 0, bytes - got);
+  // A table cut short by the end of the archive: the colours it lacks are black.
+  cache_read_zero_filled(stream, table, static_cast<uint16_t>(n * 2));
   for (int i = 0; i < n; ++i) clut_colour_to_entry(read_le16(table + i * 2), palette + i * 4);
   load_palette();
 }

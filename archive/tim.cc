@@ -1,7 +1,5 @@
 #include "archive/tim.h"
 
-#include <cstring>
-
 #include "archive/clut.h"
 #include "archive/le_bytes.h"
 #include "output/emit.h"
@@ -13,12 +11,6 @@ constexpr uint16_t tim_identifier = 0x0010;
 constexpr uint16_t tim_flags_4bpp_clut = 8;
 constexpr uint16_t tim_flags_8bpp_clut = 9;
 constexpr uint32_t clut_block_head = 12;  // length, position and size words before the tables
-
-// Reads `size` bytes; whatever the archive does not hold reads as zero.
-static void read_zero_filled(FILE* stream, uint8_t* buffer, uint16_t size) {
-  const uint16_t got = cache_read(buffer, 1, size, stream);
-  std::memset(buffer + got, 0, size - got);
-}
 
 bool read_tim_header(FILE* stream, tim_header* tim) {
   tim->start = cache_tell(stream);
@@ -38,7 +30,7 @@ bool read_tim_header(FILE* stream, tim_header* tim) {
   const int64_t size_at = tim->start + 16 + clut_length;
   uint8_t size_words[4];
   if (cache_seek(stream, size_at, 0) != 0) return false;
-  read_zero_filled(stream, size_words, sizeof size_words);
+  cache_read_zero_filled(stream, size_words, sizeof size_words);
   const int units = read_le16(size_words);
   const int rows = read_le16(size_words + 2);
   if (units < 1 || units > tim_max_units || rows < 1 || rows > tim_max_rows) return false;

@@ -38,12 +38,6 @@ static void pass_over_picture(FILE* stream, int w, int h, int bits) {
   cache_seek(stream, start + static_cast<int64_t>(h) * source_row_bytes(w, bits), 0);
 }
 
-// Reads one source row; bytes the archive does not deliver are zero.
-static void read_row(FILE* stream, uint8_t* row, int row_bytes) {
-  uint16_t got = cache_read(row, 1, static_cast<uint16_t>(row_bytes), stream);
-  std::memset(row + got, 0, static_cast<size_t>(row_bytes - got));
-}
-
 static void save_picture(FILE* stream, int w, int h, int bits) {
   if (!picture_fits(w, h)) {
     pass_over_picture(stream, w, h, bits);
@@ -63,7 +57,7 @@ static void save_picture(FILE* stream, int w, int h, int bits) {
   // BMP rows run bottom-up: seek to each source row from the last one back.
   for (int r = h - 1; r >= 0; --r) {
     cache_seek(stream, start + static_cast<int64_t>(r) * row_bytes, 0);
-    read_row(stream, row, row_bytes);
+    cache_read_zero_filled(stream, row, static_cast<uint16_t>(row_bytes));
     if (bits == 4) {
       // A BMP holds the left pixel in the high nibble.
       for (int i = 0; i < row_bytes; ++i) row[i] = static_cast<uint8_t>(row[i] >> 4 | row[i] << 4);
@@ -96,7 +90,7 @@ static void emit_picture(FILE* stream, int w, int h, int bits) {
   uint8_t row[max_row_bytes];
   uint8_t line[max_picture_width];
   for (int r = 0; r < h; ++r) {
-    read_row(stream, row, row_bytes);
+    cache_read_zero_filled(stream, row, static_cast<uint16_t>(row_bytes));
     const uint8_t* pixels = row;
     if (bits == 4) {
       for (int i = 0; i < row_bytes; ++i) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/ascii.h"
+
 // Shift-JIS (code page 932) codes of the full-width characters that the
 // program's texts use, by Unicode code point in ascending order. Half-width
 // katakana (U+FF61..U+FF9F) follow a formula and are not listed.
@@ -53,8 +55,6 @@ static void emit(const char* data, size_t size) {
 }
 
 // --- choosing the encoding -------------------------------------------------
-
-static char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Codeset names are compared without regard to case, "-" and "_".
 static bool codeset_is_shift_jis(const char* codeset) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 
 // A name as DOS holds it in a directory entry: 8 characters of base name and
@@ -34,8 +35,6 @@ static void to_fields(const char* name, dos_fields fields, bool wildcards) {
   fill_field(name, base_length, fields, name_field, wildcards);
   fill_field(ext, std::strlen(ext), fields + name_field, ext_field, wildcards);
 }
-
-static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool dos_name_matches(const char* pattern, const char* name) {
   dos_fields wanted, entry;

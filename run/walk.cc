@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/layouts.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
@@ -37,8 +38,6 @@ static const layout_row layout_table[] = {
 
 // The search of the walk; nothing else uses it while the walk runs.
 static dir_search walk_search;
-
-static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 static bool same_ignoring_ascii_case(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {

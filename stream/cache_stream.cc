@@ -74,6 +74,11 @@ uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream) {
   return static_cast<uint16_t>(items);
 }
 
+void cache_read_zero_filled(FILE* stream, void* buffer, uint16_t bytes) {
+  const uint16_t got = cache_read(buffer, 1, bytes, stream);
+  std::memset(static_cast<uint8_t*>(buffer) + got, 0, bytes - got);
+}
+
 int cache_seek(FILE* stream, int64_t offset, int origin) {
   if (!is_cached(stream)) return fseeko(stream, static_cast<off_t>(offset), origin);
   int64_t base = 0;

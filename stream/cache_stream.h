@@ -26,6 +26,10 @@ FILE* cache_open(const char* name, const char* mode);
 // straddles the end delivers, and moves past, only the whole items before it.
 uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
 
+// Reads `bytes` bytes; those the stream does not deliver (past the end of the
+// archive) read as zero.
+void cache_read_zero_filled(FILE* stream, void* buffer, uint16_t bytes);
+
 // Positions the stream (origin 0 start, 1 current, 2 end). On the cached stream
 // any position from 0 up is accepted (0), a negative one refused (-1).
 int cache_seek(FILE* stream, int64_t offset, int origin);

@@ -6,8 +6,6 @@
 #include "output/screen/draw.h"
 #include "stream/cache_stream.h"
 
-uint8_t palette[256 * 4];
-
 // A 5-bit PlayStation channel widened to 8 bits, truncated.
 static uint8_t widen_channel(unsigned v) { return static_cast<uint8_t>(v * 255 / 31); }
 
@@ -27,5 +25,3 @@ void read_clut(FILE* stream, int n) {
   for (int i = 0; i < n; ++i) clut_colour_to_entry(read_le16(table + i * 2), palette + i * 4);
   load_palette();
 }
-
-void palette_reset() { std::memset(palette, 0, sizeof palette); }

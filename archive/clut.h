@@ -2,9 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// The run's colour table: 256 entries of blue, green, red, 0. All zero at
-// start; holds the colours of the table read last.
-extern uint8_t palette[256 * 4];
+#include "output/palette.h"
 
 // Reads `n` (at most 256) PlayStation colours from the stream into palette
 // entries 0 .. n-1 (the rest unchanged) and loads the palette on the screen.
@@ -14,6 +12,3 @@ void read_clut(FILE* stream, int n);
 // One 15-bit PlayStation colour (bit 15 not read) as a palette entry: each
 // 5-bit channel v becomes v * 255 / 31, truncated.
 void clut_colour_to_entry(uint16_t colour, uint8_t entry[4]);
-
-// Clears the palette to its start value.
-void palette_reset();

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "archive/converter_run_setup.h"
+#include "output/palette.h"
+#include "stream/cache_stream.h"
+#include "tests/run_setup.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/ml_keys.h"
@@ -214,7 +216,6 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "out");
 
     start_converter_run((root_ / "out").c_str());
-    keys_reset();
     console_set_sink(discard_console);
     descriptors_ = open_descriptors();
   }

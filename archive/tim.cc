@@ -4,7 +4,6 @@
 #include "archive/le_bytes.h"
 #include "output/emit.h"
 #include "run/out_name.h"
-#include "run/settings.h"
 #include "stream/cache_stream.h"
 
 constexpr uint16_t tim_identifier = 0x0010;
@@ -56,10 +55,11 @@ static void emit_tim_picture(FILE* stream, const tim_header& tim) {
   else emit_picture_8bpp(stream, tim.width, tim.height);
 }
 
-static void save_tim_picture(FILE* stream, const tim_header& tim) {
+// The same pixels again, in the table just loaded.
+static void emit_tim_recoloured(FILE* stream, const tim_header& tim) {
   cache_seek(stream, tim.pixels_at, 0);
-  if (tim.colours == 16) save_picture_4bpp(stream, tim.width, tim.height);
-  else save_picture_8bpp(stream, tim.width, tim.height);
+  if (tim.colours == 16) emit_recoloured_4bpp(stream, tim.width, tim.height);
+  else emit_recoloured_8bpp(stream, tim.width, tim.height);
 }
 
 void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index) {
@@ -85,13 +85,7 @@ void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index)
     else ++index;
     make_out_name(index);
     load_table(stream, tim, table);
-    if (convert_only == 1) {
-      save_tim_picture(stream, tim);
-    } else if (key_pause()) {
-      wait_key = 0;
-      save_tim_picture(stream, tim);
-      wait_key = 1;
-    }
+    emit_tim_recoloured(stream, tim);
   }
 }
 

@@ -1,10 +1,7 @@
 #include "archive/tim.h"
 
-#include <chrono>
-#include <thread>
-
 #include "archive/test_fixtures.h"
-#include "platform/ml_keys_test_util.h"
+#include "scripted_keys.h"
 
 namespace archive_test {
 namespace {
@@ -164,19 +161,11 @@ TEST_F(TimTest, ViewerWaitsForEveryTableAndSavesOnS) {
   convert_only = 0;
   wait_key = 1;
   beep_on_wait = 0;
-  stdin_pipe keys;
-  ASSERT_TRUE(keys.ok());
+  scripted_keys::play("", "nsn");
   FILE* f = cache_open(path_.c_str(), "rb-");
-  const unsigned waits_before = key_waits_entered();
-  std::thread viewer([&] { read_tim_set(f, -1); });
-  for (unsigned wait = 1; wait <= 3; ++wait) {
-    for (int i = 0; i < 10000 && key_waits_entered() < waits_before + wait; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    keys.send(wait == 2 ? 's' : 'n');
-  }
-  viewer.join();
+  read_tim_set(f, -1);
   cache_close(f);
-  EXPECT_EQ(key_waits_entered(), waits_before + 3);
+  EXPECT_EQ(scripted_keys::state.waits, 3);
   EXPECT_EQ(written(), std::set<std::string>{"TITLE01.bmp"});
   expect_shows(read_bmp(out("TITLE01.bmp")), tim, 1);
   EXPECT_EQ(wait_key, 1);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "archive/clut.h"
+#include "output/palette.h"
 #include "run/quit.h"
 #include "run/texts.h"
 #include "stream/cache_stream.h"

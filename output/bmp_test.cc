@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/clut.h"
+#include "output/palette.h"
+#include "run/run_state.h"
 #include "platform/console.h"
 #include "test_support.h"
 
@@ -27,9 +28,10 @@ std::vector<uint8_t> header_bytes(int width, int height, int colours) {
 class BmpHeader : public ::testing::Test {
  protected:
   void SetUp() override {
+    run_state_reset();
     for (int i = 0; i < 1024; ++i) palette[i] = static_cast<uint8_t>(i * 7 + 3);
   }
-  void TearDown() override { palette_reset(); }
+  void TearDown() override { run_state_reset(); }
 };
 
 TEST_F(BmpHeader, SixteenColoursFieldByField) {

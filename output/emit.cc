@@ -6,15 +6,12 @@
 #include "output/bmp.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
-#include "platform/console.h"
-#include "platform/ml_keys.h"
+#include "output/key_pause.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/settings.h"
 #include "run/texts.h"
 #include "stream/cache_stream.h"
-
-constexpr int key_escape = 27;
 
 // One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows
 // need half of it.
@@ -71,6 +68,13 @@ static void save_picture(FILE* stream, int w, int h, int bits) {
   key_pause();
 }
 
+// A save that [S] asked for: the pause at its end must not wait again.
+static void save_on_request(FILE* stream, int w, int h, int bits) {
+  wait_key = 0;
+  save_picture(stream, w, h, bits);
+  wait_key = 1;
+}
+
 static void emit_picture(FILE* stream, int w, int h, int bits) {
   if (convert_only == 1) {
     save_picture(stream, w, h, bits);
@@ -106,9 +110,7 @@ static void emit_picture(FILE* stream, int w, int h, int bits) {
 
   if (key_pause()) {
     cache_seek(stream, start, 0);
-    wait_key = 0;  // the pause at the end of this save must not wait again
-    save_picture(stream, w, h, bits);
-    wait_key = 1;
+    save_on_request(stream, w, h, bits);
   } else {
     cache_seek(stream, start + static_cast<int64_t>(h) * row_bytes, 0);
   }
@@ -119,25 +121,13 @@ void emit_picture_8bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 
 void save_picture_4bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 4); }
 void save_picture_8bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 8); }
 
-// Poll until a key comes; the end of input ends the run like [ESC].
-static int wait_for_key() {
-  for (;;) {
-    int key = ml_key_poll();
-    if (key >= 0) return key;
-    if (key_input_ended()) quit_with_message(text_aborted, exit_normal);
-    key_wait_for_input();
+static void emit_recoloured(FILE* stream, int w, int h, int bits) {
+  if (convert_only == 1) {
+    save_picture(stream, w, h, bits);
+  } else if (key_pause()) {
+    save_on_request(stream, w, h, bits);
   }
 }
 
-int key_pause() {
-  // A key typed while the picture was drawn is only looked at for [ESC].
-  if (ml_key_poll() == key_escape) quit_with_message(text_aborted, exit_normal);
-  if (wait_key == 0) return 0;
-  while (ml_key_poll() >= 0) {
-  }
-  if (beep_on_wait != 0) console_write("\a");
-  console_flush();
-  int key = wait_for_key();
-  if (key == key_escape) quit_with_message(text_aborted, exit_normal);
-  return key == 'S' || key == 's' ? 1 : 0;
-}
+void emit_recoloured_4bpp(FILE* stream, int w, int h) { emit_recoloured(stream, w, h, 4); }
+void emit_recoloured_8bpp(FILE* stream, int w, int h) { emit_recoloured(stream, w, h, 8); }

@@ -23,7 +23,9 @@ void emit_picture_8bpp(FILE* stream, int w, int h);
 void save_picture_4bpp(FILE* stream, int w, int h);
 void save_picture_8bpp(FILE* stream, int w, int h);
 
-// The pause after a picture: [ESC] ends the run; with wait_key set, waits for
-// a key (the bell first when beep_on_wait is set) and returns 1 for [S]/[s],
-// 0 for any other key. Returns 0 at once when wait_key is 0.
-int key_pause();
+// The picture just emitted, whose first pixel byte is at the stream's
+// position, in the colours now in palette (already on the screen, where the
+// pixels were not drawn again): saved at once in converter mode, else waited
+// for and saved on [S]. The stream is left anywhere.
+void emit_recoloured_4bpp(FILE* stream, int w, int h);
+void emit_recoloured_8bpp(FILE* stream, int w, int h);

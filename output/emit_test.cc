@@ -9,16 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "archive/clut.h"
+#include "output/palette.h"
 #include "output/bmp.h"
 #include "platform/console.h"
-#include "platform/ml_keys_test_util.h"
 #include "run/out_name.h"
+#include "run/run_state.h"
 #include "run/settings.h"
 #include "stream/cache_stream.h"
+#include "scripted_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -67,16 +67,13 @@ using test_support::capture_console;
 using test_support::console_text;
 using test_support::console_to_stderr;
 
-// A source file and an output folder per test; standard input is an empty
-// pipe, so no key is waiting unless a test sends one.
+// A source file and an output folder per test; keys come from a script that
+// holds none unless a test gives some.
 class Emit : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_reset();
-    palette_reset();
-    console_reset();
-    cache_stream_reset();
-    out_name_reset();
+    run_state_reset();
+    scripted_keys::play("", "");
     console_text.clear();
     console_set_sink(capture_console);
     // Converter mode as start-up sets it: save at once, never wait.
@@ -90,13 +87,10 @@ class Emit : public ::testing::Test {
     dir_ = std::string(tmp ? tmp : "/tmp") + "/emit/" + name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    ASSERT_TRUE(keys_.ok());
   }
   void TearDown() override {
     if (source_) cache_close(source_);
-    console_reset();
-    settings_reset();
-    palette_reset();
+    run_state_reset();
   }
 
   // Opens a source holding `pixels` after a lead-in and before a tail, at the
@@ -123,7 +117,6 @@ class Emit : public ::testing::Test {
 
   std::string dir_;
   FILE* source_ = nullptr;
-  stdin_pipe keys_;
 };
 
 struct picture_case {
@@ -220,13 +213,11 @@ TEST_F(Emit, PictureBeyondTheRowBuffersIsPassedOver) {
   }
 }
 
-// Runs `emit` on a thread and answers its wait with `key` once it has begun.
-void answer_wait(stdin_pipe& keys, char key, void (*emit)(FILE*, int, int), FILE* stream, int w,
-                 int h) {
-  std::thread viewer([&] { emit(stream, w, h); });
-  EXPECT_TRUE(wait_until_key_wait_begins());
-  keys.send(key);
-  viewer.join();
+// Runs `emit` with its wait answered by `key`.
+void answer_wait(char key, void (*emit)(FILE*, int, int), FILE* stream, int w, int h) {
+  scripted_keys::play("", std::string(1, key));
+  emit(stream, w, h);
+  EXPECT_EQ(scripted_keys::state.waits, 1);
 }
 
 TEST_F(Emit, ViewerSavesOnlyOnSAndLeavesTheStreamPastThePixels) {
@@ -239,12 +230,11 @@ TEST_F(Emit, ViewerSavesOnlyOnSAndLeavesTheStreamPastThePixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("key ") + c.key + " bits " + std::to_string(c.bits));
     wait_key = 1;
-    keys_reset();
     bytes source = pattern(c.bits == 4 ? 3 * 8 : 3 * 16, c.key);
     FILE* stream = open_source(source);
     std::string path = set_out(c.key == 's' ? "lower.bmp" : "shown.bmp");
     std::filesystem::remove(path);
-    answer_wait(keys_, c.key, c.bits == 4 ? emit_picture_4bpp : emit_picture_8bpp, stream, 16, 3);
+    answer_wait(c.key, c.bits == 4 ? emit_picture_4bpp : emit_picture_8bpp, stream, 16, 3);
     EXPECT_EQ(std::filesystem::exists(path), c.saved);
     if (c.saved) {
       bytes file = read_file(path);
@@ -268,7 +258,8 @@ TEST_F(Emit, ConverterModeWritesEveryPictureWithoutWaiting) {
   emit_picture_4bpp(stream, 8, 2);
   EXPECT_EQ(read_file(first).size(), 1078u + 32u);
   EXPECT_EQ(read_file(second).size(), 118u + 16u);
-  EXPECT_EQ(key_waits_entered(), 0u);
+  EXPECT_EQ(scripted_keys::state.waits, 0);
+  EXPECT_EQ(scripted_keys::state.shows, 0);
   EXPECT_EQ(console_text, "") << "no bell, no text";
 }
 
@@ -340,10 +331,7 @@ TEST_F(EmitDeathTest, EscapeWhileWaitingEndsTheRunWithStatusZero) {
         console_set_sink(console_to_stderr);
         convert_only = 0;
         wait_key = 1;
-        std::thread answer([&] {
-          if (wait_until_key_wait_begins()) keys_.send('\x1b');
-        });
-        answer.detach();
+        scripted_keys::play("", "\x1b");
         emit_picture_8bpp(stream, 4, 2);
       },
       ::testing::ExitedWithCode(0), "\n中断します.\n");

@@ -1,13 +1,13 @@
+#include "output/key_pause.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <thread>
 
-#include "output/emit.h"
 #include "platform/console.h"
-#include "platform/ml_keys_test_util.h"
+#include "run/run_state.h"
 #include "run/settings.h"
+#include "scripted_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -16,35 +16,22 @@ using test_support::capture_console;
 using test_support::console_text;
 using test_support::console_to_stderr;
 
-// Keys come through a pipe on standard input; settings as in viewer mode.
+// Settings as in viewer mode; keys from a script.
 class KeyPause : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_reset();
-    console_reset();
+    run_state_reset();
     console_text.clear();
     console_set_sink(capture_console);
-    ASSERT_TRUE(keys_.ok());
   }
-  void TearDown() override {
-    console_reset();
-    settings_reset();
-  }
+  void TearDown() override { run_state_reset(); }
 
-  // key_pause's answer when `typed_ahead` was typed before it and `key` once
-  // its wait had begun.
+  // key_pause's answer when `typed_ahead` was typed before it and `key`
+  // answered its wait.
   int answer(const std::string& typed_ahead, char key) {
-    keys_reset();
-    keys_.send(typed_ahead.data(), typed_ahead.size());
-    int result = -1;
-    std::thread pause([&] { result = key_pause(); });
-    EXPECT_TRUE(wait_until_key_wait_begins());
-    keys_.send(key);
-    pause.join();
-    return result;
+    scripted_keys::play(typed_ahead, std::string(1, key));
+    return key_pause();
   }
-
-  stdin_pipe keys_;
 };
 
 TEST_F(KeyPause, SAndLowerSAskForASaveOtherKeysGoOn) {
@@ -57,6 +44,8 @@ TEST_F(KeyPause, SAndLowerSAskForASaveOtherKeysGoOn) {
     console_text.clear();
     EXPECT_EQ(answer("", c.key), c.result);
     EXPECT_EQ(console_text, "\a") << "the bell before the wait";
+    EXPECT_EQ(scripted_keys::state.waits, 1);
+    EXPECT_EQ(scripted_keys::state.shows, 1) << "the screen shown once, at the wait";
   }
 }
 
@@ -64,6 +53,7 @@ TEST_F(KeyPause, WithoutTheBellStillWaits) {
   beep_on_wait = 0;
   EXPECT_EQ(answer("", 's'), 1);
   EXPECT_EQ(console_text, "");
+  EXPECT_EQ(scripted_keys::state.waits, 1);
 }
 
 TEST_F(KeyPause, KeysTypedBeforeTheWaitAreNotTheAnswer) {
@@ -80,52 +70,47 @@ TEST_F(KeyPause, KeysTypedBeforeTheWaitAreNotTheAnswer) {
 
 TEST_F(KeyPause, WithoutWaitKeyNeverWaitsNorSaves) {
   wait_key = 0;
-  for (const char* typed_ahead : {"", "S", "s", "xy"}) {
-    SCOPED_TRACE(typed_ahead);
-    keys_reset();
-    keys_.send(typed_ahead, std::strlen(typed_ahead));
-    EXPECT_EQ(key_pause(), 0);
-    EXPECT_EQ(key_waits_entered(), 0u);
+  for (int convert : {0, 1}) {
+    for (const char* typed_ahead : {"", "S", "s", "xy"}) {
+      SCOPED_TRACE(std::string(typed_ahead) + " convert_only " + std::to_string(convert));
+      convert_only = static_cast<int16_t>(convert);
+      scripted_keys::play(typed_ahead, "");
+      EXPECT_EQ(key_pause(), 0);
+      EXPECT_EQ(scripted_keys::state.waits, 0);
+      // A viewer run that does not wait still shows the picture; a converter run shows nothing.
+      EXPECT_EQ(scripted_keys::state.shows, convert ? 0 : 1);
+    }
   }
   EXPECT_EQ(console_text, "") << "no bell";
 }
 
 using KeyPauseDeathTest = KeyPause;
 
-TEST_F(KeyPauseDeathTest, EscapeEndsTheRunWithStatusZero) {
+TEST_F(KeyPauseDeathTest, EscapeOrTheEndOfInputEndsTheRunWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* aborted = "\n中断します.\n";
-  // [ESC] typed ahead, as the first key: obeyed with and without waiting.
-  for (int wait : {1, 0}) {
+  struct {
+    const char* what;
+    int wait;
+    const char* typed_ahead;
+    const char* answers;
+  } cases[] = {
+      {"[ESC] typed ahead, waiting", 1, "\x1bS", "n"},
+      {"[ESC] typed ahead, not waiting", 0, "\x1bS", ""},
+      {"[ESC] as the answer", 1, "", "\x1b"},
+      {"input ends while waiting", 1, "S", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
           console_set_sink(console_to_stderr);
-          wait_key = static_cast<int16_t>(wait);
-          keys_.send("\x1bS", 2);
+          wait_key = static_cast<int16_t>(c.wait);
+          scripted_keys::play(c.typed_ahead, c.answers);
           key_pause();
         },
         ::testing::ExitedWithCode(0), aborted);
   }
-  // [ESC] as the answer to the wait.
-  EXPECT_EXIT(
-      {
-        console_set_sink(console_to_stderr);
-        std::thread answer([&] {
-          if (wait_until_key_wait_begins()) keys_.send('\x1b');
-        });
-        answer.detach();
-        key_pause();
-      },
-      ::testing::ExitedWithCode(0), aborted);
-  // The end of input while waiting: no key will ever come.
-  EXPECT_EXIT(
-      {
-        console_set_sink(console_to_stderr);
-        keys_.send("S", 1);
-        keys_.close_writer();
-        key_pause();
-      },
-      ::testing::ExitedWithCode(0), aborted);
 }
 
 }  // namespace

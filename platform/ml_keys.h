@@ -1,25 +1,21 @@
 #pragma once
 
-// Console key input. Keys come from standard input: a terminal is put in raw,
-// non-blocking mode on first use and given back on every way out (signals
-// included); a pipe or file is read byte by byte. A terminal's escape
-// sequence for a special key counts as one key other than [ESC].
+// Console key input, through the presenter in use: its window's keys while a
+// window shows, else standard input (a terminal in raw mode, or a pipe or
+// file byte by byte; see stdin_keys.h).
 
 // The code (0-255) of a waiting key, taken without echo and without waiting;
-// -1 when none is waiting. A special key of a terminal gives 0.
+// -1 when none is waiting. A special key of a terminal gives key_special.
 int ml_key_poll();
 
-// True once standard input has ended (end of a pipe or file, a closed input):
-// no key will ever come.
-bool key_input_ended();
+// The wait of a pause: the presenter shows the monitor, then this blocks,
+// without spinning the processor, until a key comes. The key's code, or -1
+// when input has ended and no key will ever come.
+int ml_key_wait();
 
-// Blocks until a key may be waiting, or a short while has passed, without
-// spinning the processor.
-void key_wait_for_input();
+// A pause that does not wait: the presenter shows the monitor as it is.
+void ml_present_screen();
 
-// Test seams: forget what was learnt about standard input (after it was
-// replaced) and give a terminal back its settings; and the number of times
-// key_wait_for_input was entered since then, so that a test can send a key
-// once a wait has begun.
+// Forgets what was learnt about standard input (after it was replaced) and
+// gives a terminal back its settings.
 void keys_reset();
-unsigned long key_waits_entered();

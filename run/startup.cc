@@ -37,7 +37,7 @@ static void apply_option(const char* word) {
       break;
     case 'c':
     case 'C':
-      display_mode = 0;
+      display_mode = display_none;
       break;
     default:
       quit_with_message(text_usage, exit_usage);
@@ -82,8 +82,8 @@ void run_datvista(int argc, char** argv) {
     --argc;
   }
 
-  if (display_mode != 0) display_mode = screen_setup();
-  if (display_mode == 0) {
+  if (display_mode != display_none) display_mode = screen_setup();
+  if (display_mode == display_none) {
     wait_key = 0;
     convert_only = 1;
   }

@@ -13,6 +13,7 @@
 #include "platform/host_exit.h"
 #include "run/out_name.h"
 #include "run/quit.h"
+#include "run/run_state.h"
 #include "run/settings.h"
 #include "run/texts.h"
 #include "stream/cache_stream.h"
@@ -47,10 +48,7 @@ class StartupTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void reset_run() {
-    settings_reset();
-    out_name_reset();
-    cache_stream_reset();
-    console_reset();
+    run_state_reset();
     console_set_encoding(console_encoding::utf8);
     console_set_sink(catch_bytes);
     caught.clear();

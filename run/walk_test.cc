@@ -13,6 +13,7 @@
 #include "archive/layouts.h"
 #include "platform/console.h"
 #include "run/out_name.h"
+#include "run/run_state.h"
 #include "run/settings.h"
 #include "run/texts.h"
 
@@ -46,9 +47,7 @@ TEST(FindLayout, ChoosesByBaseNameWithoutRegardToCase) {
 class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_reset();
-    out_name_reset();
-    console_reset();
+    run_state_reset();
     console_set_encoding(console_encoding::utf8);
     console_set_sink(catch_bytes);
     caught.clear();

@@ -23,7 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/converter_run_setup.h"
+#include "stream/cache_stream.h"
+#include "tests/run_setup.h"
 #include "archive/le_bytes.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"

@@ -5,22 +5,14 @@
 
 #include <cstdio>
 
-#include "archive/clut.h"
-#include "output/screen/draw.h"
-#include "platform/ml_ems.h"
 #include "run/out_name.h"
+#include "run/run_state.h"
 #include "run/settings.h"
-#include "stream/cache_stream.h"
 
 inline void start_converter_run(const char* out_dir) {
-  settings_reset();
-  display_mode = 0;
+  run_state_reset();
+  display_mode = display_none;
   convert_only = 1;
   wait_key = 0;
-  palette_reset();
-  out_name_reset();
-  draw_reset();
-  cache_stream_reset();
-  ems_substitute_reset(-1);
   std::snprintf(out_path, sizeof out_path, "%s\\", out_dir);
 }

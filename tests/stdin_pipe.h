@@ -1,11 +1,10 @@
 #pragma once
-// Test helpers: a pipe put in place of standard input, and waiting for the key
-// layer to begin a wait so that a key sent then is the answer to it.
+// A pipe put in place of standard input for one test; the test sends keys
+// into it.
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <cstddef>
 
 #include "platform/ml_keys.h"
 
@@ -43,12 +42,3 @@ class stdin_pipe {
   int saved_stdin_ = -1;
   int write_end_ = -1;
 };
-
-// True once the key layer has entered a wait (false after a generous while).
-inline bool wait_until_key_wait_begins() {
-  for (int i = 0; i < 10000; ++i) {
-    if (key_waits_entered() > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}

@@ -1,4 +1,4 @@
-#include "platform/ml_keys.h"
+#include "platform/stdin_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/ml_keys_test_util.h"
+#include "stdin_pipe.h"
 
 namespace {
 
 // Every key that comes within a generous while, then none.
 std::vector<int> keys_until_quiet() {
   std::vector<int> keys;
-  for (int quiet = 0; quiet < 3 && !key_input_ended();) {
-    int key = ml_key_poll();
+  for (int quiet = 0; quiet < 3 && !stdin_input_ended();) {
+    int key = stdin_key_poll();
     if (key >= 0) {
       keys.push_back(key);
       quiet = 0;
     } else {
       ++quiet;
-      key_wait_for_input();
+      stdin_wait_for_input();
     }
   }
   return keys;
@@ -35,14 +35,14 @@ std::vector<int> keys_until_quiet() {
 TEST(KeysFromAPipe, ByteByByteWithoutSequencesThenTheEnd) {
   stdin_pipe keys;
   ASSERT_TRUE(keys.ok());
-  EXPECT_EQ(ml_key_poll(), -1);
-  EXPECT_FALSE(key_input_ended()) << "an open pipe with nothing in it";
+  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_FALSE(stdin_input_ended()) << "an open pipe with nothing in it";
   keys.send("a\x1b[A\xff", 5);
   EXPECT_EQ(keys_until_quiet(), (std::vector<int>{'a', 27, '[', 'A', 255}));
-  EXPECT_FALSE(key_input_ended());
+  EXPECT_FALSE(stdin_input_ended());
   keys.close_writer();
-  EXPECT_EQ(ml_key_poll(), -1);
-  EXPECT_TRUE(key_input_ended());
+  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_TRUE(stdin_input_ended());
 }
 
 // Standard input replaced by `fd` (closed afterwards) for one test.
@@ -55,12 +55,12 @@ class StdinFrom {
     } else {
       close(STDIN_FILENO);
     }
-    keys_reset();
+    stdin_keys_reset();
   }
   ~StdinFrom() {
     dup2(saved_, STDIN_FILENO);
     close(saved_);
-    keys_reset();
+    stdin_keys_reset();
   }
 
  private:
@@ -74,23 +74,23 @@ TEST(KeysFromAFile, EveryByteThenTheEnd) {
   std::fputs("Sx", out);
   std::fclose(out);
   StdinFrom file(open(path.c_str(), O_RDONLY));
-  EXPECT_EQ(ml_key_poll(), 'S');
-  EXPECT_EQ(ml_key_poll(), 'x');
-  EXPECT_EQ(ml_key_poll(), -1);
-  EXPECT_TRUE(key_input_ended());
+  EXPECT_EQ(stdin_key_poll(), 'S');
+  EXPECT_EQ(stdin_key_poll(), 'x');
+  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_TRUE(stdin_input_ended());
 }
 
 TEST(KeysFromNothing, ClosedOrEmptyInputHasEnded) {
   {
     StdinFrom closed(-1);
-    EXPECT_EQ(ml_key_poll(), -1);
-    EXPECT_TRUE(key_input_ended());
-    key_wait_for_input();  // returns at once: nothing to wait for
+    EXPECT_EQ(stdin_key_poll(), -1);
+    EXPECT_TRUE(stdin_input_ended());
+    stdin_wait_for_input();  // returns at once: nothing to wait for
   }
   {
     StdinFrom empty(open("/dev/null", O_RDONLY));
-    EXPECT_EQ(ml_key_poll(), -1);
-    EXPECT_TRUE(key_input_ended());
+    EXPECT_EQ(stdin_key_poll(), -1);
+    EXPECT_TRUE(stdin_input_ended());
   }
 }
 
@@ -106,10 +106,10 @@ class KeysFromATerminal : public ::testing::Test {
     ASSERT_GE(terminal_, 0);
     saved_stdin_ = dup(STDIN_FILENO);
     dup2(terminal_, STDIN_FILENO);
-    keys_reset();
+    stdin_keys_reset();
   }
   void TearDown() override {
-    keys_reset();
+    stdin_keys_reset();
     dup2(saved_stdin_, STDIN_FILENO);
     close(saved_stdin_);
     close(terminal_);
@@ -133,12 +133,12 @@ class KeysFromATerminal : public ::testing::Test {
 
 TEST_F(KeysFromATerminal, RawOnFirstUseAndGivenBack) {
   ASSERT_FALSE(raw());
-  EXPECT_EQ(ml_key_poll(), -1);
+  EXPECT_EQ(stdin_key_poll(), -1);
   EXPECT_TRUE(raw());
   type("q");
   EXPECT_EQ(keys_until_quiet(), std::vector<int>{'q'}) << "a key without its line end";
-  EXPECT_FALSE(key_input_ended());
-  keys_reset();
+  EXPECT_FALSE(stdin_input_ended());
+  stdin_keys_reset();
   EXPECT_FALSE(raw());
 }
 
@@ -157,7 +157,7 @@ TEST_F(KeysFromATerminal, SpecialKeySequencesAreOneKeyOtherThanEscape) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + 1);
-    keys_reset();
+    stdin_keys_reset();
     type(c.typed);
     EXPECT_EQ(keys_until_quiet(), c.keys);
   }
@@ -180,8 +180,8 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   if (child == 0) {
     struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    keys_reset();
-    ml_key_poll();
+    stdin_keys_reset();
+    stdin_key_poll();
     if (w.signal == 0) std::exit(0);
     raise(w.signal);
     _exit(99);  // the signal should have ended the child
@@ -215,8 +215,8 @@ TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     // A process group of its own, so that the stop is not discarded as for
     // an orphaned group.
     setpgid(0, 0);
-    keys_reset();
-    ml_key_poll();
+    stdin_keys_reset();
+    stdin_key_poll();
     raise(SIGTSTP);
     char byte = 'r';
     if (write(resumed[1], &byte, 1) != 1) _exit(98);

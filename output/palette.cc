@@ -1,0 +1,7 @@
+#include "output/palette.h"
+
+#include <cstring>
+
+uint8_t palette[256 * 4];
+
+void palette_reset() { std::memset(palette, 0, sizeof palette); }

@@ -1,0 +1,152 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/key_codes.h"
+
+constexpr int sequence_gap_ms = 25;  // a sequence's bytes follow its ESC within this
+
+static int pushed_back = -1;  // a byte read while looking behind a lone ESC
+
+// Terminal settings; the signal handlers read them too.
+static struct termios saved_termios;
+static struct termios raw_termios;
+static volatile sig_atomic_t raw_active = 0;
+
+constexpr int restored_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int restored_signal_count = sizeof restored_signals / sizeof restored_signals[0];
+static struct sigaction previous_actions[restored_signal_count];
+static bool handlers_installed = false;
+
+// Job control only stops a background process for touching its controlling
+// terminal; a terminal that is not ours (no foreground group to ask) is free.
+static bool in_foreground() {
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+static void enter_raw() {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios) == 0) raw_active = 1;
+}
+
+void terminal_restore() {
+  if (raw_active) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raw_active = 0;
+  }
+  pushed_back = -1;
+}
+
+// Gives the terminal back, then lets the signal take its earlier action
+// (ending or stopping the process). After a stop the raw mode comes back,
+// unless the process now runs in the background, where the terminal must not
+// be touched; the next poll in the foreground takes it up again.
+static void on_signal(int sig) {
+  int saved_errno = errno;
+  bool was_raw = raw_active != 0;
+  if (raw_active) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    raw_active = 0;
+  }
+  int i = 0;
+  while (restored_signals[i] != sig) ++i;
+  struct sigaction ours;
+  sigaction(sig, &previous_actions[i], &ours);
+  sigset_t only_this;
+  sigemptyset(&only_this);
+  sigaddset(&only_this, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+  sigaction(sig, &ours, nullptr);
+  if (was_raw && in_foreground()) enter_raw();
+  errno = saved_errno;
+}
+
+static void install_restorers() {
+  if (handlers_installed) return;
+  handlers_installed = true;
+  std::atexit(terminal_restore);
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < restored_signal_count; ++i) {
+    sigaction(restored_signals[i], nullptr, &previous_actions[i]);
+    // A signal the caller chose to ignore stays ignored.
+    if (previous_actions[i].sa_handler != SIG_IGN) sigaction(restored_signals[i], &action, nullptr);
+  }
+}
+
+bool terminal_take() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;
+  raw_termios = saved_termios;
+  // No line editing and no echo; ISIG stays so that Ctrl-C still interrupts.
+  raw_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw_termios.c_cc[VMIN] = 0;
+  raw_termios.c_cc[VTIME] = 0;
+  install_restorers();
+  return true;
+}
+
+bool terminal_has_pending() { return pushed_back >= 0; }
+
+bool terminal_readable() { return raw_active || in_foreground(); }
+
+// One byte of the terminal that arrives within `timeout_ms`, or -1.
+static int terminal_byte_within(int timeout_ms, bool* ended) {
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) <= 0) return -1;
+  if (fd.revents & POLLNVAL) {
+    *ended = true;
+    return -1;
+  }
+  if (fd.revents & POLLIN) {
+    unsigned char byte;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EIO) *ended = true;  // the terminal hung up
+    return -1;
+  }
+  if (fd.revents & (POLLHUP | POLLERR)) *ended = true;
+  return -1;
+}
+
+// After an ESC: a CSI (ESC [ ... final) or SS3 (ESC O final) sequence that
+// follows at once is a special key; otherwise the ESC stands alone.
+static int after_escape(bool* ended) {
+  int next = terminal_byte_within(sequence_gap_ms, ended);
+  if (next != '[' && next != 'O') {
+    pushed_back = next;
+    return key_escape;
+  }
+  if (next == 'O') {
+    terminal_byte_within(sequence_gap_ms, ended);
+    return key_special;
+  }
+  int byte = terminal_byte_within(sequence_gap_ms, ended);
+  while (byte >= 0x20 && byte <= 0x3F) byte = terminal_byte_within(sequence_gap_ms, ended);
+  if (byte >= 0 && (byte < 0x40 || byte > 0x7E)) pushed_back = byte;  // not part of it
+  return key_special;
+}
+
+int terminal_key_poll(bool* ended) {
+  if (pushed_back >= 0) {
+    int key = pushed_back;
+    pushed_back = -1;
+    return key;
+  }
+  if (!raw_active) {
+    // A background process must not touch the terminal: it would be stopped.
+    if (!in_foreground()) return -1;
+    enter_raw();
+  }
+  int byte = terminal_byte_within(0, ended);
+  return byte == key_escape ? after_escape(ended) : byte;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Standard input when it is a terminal: raw, non-blocking mode taken on first
+// use and given back on every way out (normal exit and the signals that end
+// or stop the process), and the escape sequences of special keys read as one
+// key that is not [ESC].
+
+// Takes the terminal on standard input: learns its settings and installs the
+// restorers. False when standard input is not a terminal.
+bool terminal_take();
+
+// The next key, -1 when none is waiting. A special key's sequence gives
+// key_special. Sets *ended when the terminal has hung up.
+int terminal_key_poll(bool* ended);
+
+// True when a key read ahead (behind an ESC) is still to be given.
+bool terminal_has_pending();
+
+// True while the terminal can be read: in raw mode, or ready to enter it (a
+// background process must not touch its controlling terminal).
+bool terminal_readable();
+
+// Gives the terminal back its settings (also called on exit and signals).
+void terminal_restore();

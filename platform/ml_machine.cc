@@ -1,6 +1,11 @@
 #include "platform/ml_machine.h"
 
+#include "platform/pc98/machine.h"
+
 uint16_t machine_flags = 0;
 
-// No emulated PC-98 yet: every run is a converter run.
-void ml_probe_machine() { machine_flags = 0; }
+void ml_probe_machine() {
+  machine_flags = 0;
+  if (machine_config.pc98) machine_flags |= 0x20;
+  if (machine_config.pc98 && machine_config.extended_display) machine_flags |= 0x04;
+}

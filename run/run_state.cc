@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
+#include "platform/pc98/machine.h"
 #include "platform/present/presenter.h"
 #include "run/out_name.h"
 #include "run/settings.h"
@@ -19,5 +20,6 @@ void run_state_reset() {
   ems_substitute_reset(-1);
   console_reset();
   presenter_install(nullptr);
+  pc98_configure(pc98_config{});
   keys_reset();
 }

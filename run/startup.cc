@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_path.h"
+#include "platform/host_start.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/settings.h"
@@ -71,6 +72,7 @@ static void set_out_dir(const char* word) {
 }
 
 void run_datvista(int argc, char** argv) {
+  host_start();
   ems_release_leftover();
   console_write(text_banner);
   console_write("\n");

@@ -1,0 +1,87 @@
+#include "platform/host_start.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_exit.h"
+#include "platform/pc98/machine.h"
+#include "platform/present/frames.h"
+#include "platform/present/presenter.h"
+#include "platform/present/window.h"
+
+constexpr int exit_bad_setting = 2;
+
+static const char machine_values[] =
+    "none, pc98, pc9821 or pc9821-256, the last three optionally followed by +board";
+static const char screen_values[] = "off, window or frames:DIR (an existing folder)";
+
+[[noreturn]] static void refuse(const char* variable, const char* value, const char* what) {
+  std::fprintf(stderr, "datvista: %s=%s: %s\n", variable, value, what);
+  host_exit(exit_bad_setting);
+}
+
+static const char* setting(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value ? value : nullptr;
+}
+
+// Parses DATVISTA_MACHINE; false when it is not one of the machine_values.
+static bool parse_machine(const char* text, pc98_config* config) {
+  *config = pc98_config{};
+  const char* plus = std::strchr(text, '+');
+  size_t name_length = plus ? static_cast<size_t>(plus - text) : std::strlen(text);
+  auto is = [&](const char* name) {
+    return std::strlen(name) == name_length && std::strncmp(text, name, name_length) == 0;
+  };
+  if (is("none")) return plus == nullptr;
+  if (is("pc98")) {
+    config->pc98 = true;
+  } else if (is("pc9821")) {
+    config->pc98 = config->extended_display = true;
+  } else if (is("pc9821-256")) {
+    config->pc98 = config->extended_display = config->starts_in_256 = true;
+  } else {
+    return false;
+  }
+  if (plus && std::strcmp(plus, "+board") != 0) return false;
+  config->board = plus != nullptr;
+  return true;
+}
+
+// The presenter DATVISTA_SCREEN asks for: null for none. Unset, a window where
+// one can be shown.
+static const presenter* choose_presenter(const char* screen) {
+  char why[512];
+  if (!screen) return window_presenter_start(why, sizeof why);
+  if (std::strcmp(screen, "off") == 0) return nullptr;
+  if (std::strcmp(screen, "window") == 0) {
+    const presenter* window = window_presenter_start(why, sizeof why);
+    if (!window) refuse("DATVISTA_SCREEN", screen, why);
+    return window;
+  }
+  if (std::strncmp(screen, "frames:", 7) == 0 && screen[7]) {
+    const presenter* frames = frames_presenter_start(screen + 7, why, sizeof why);
+    if (!frames) refuse("DATVISTA_SCREEN", screen, why);
+    return frames;
+  }
+  char what[sizeof screen_values + 32];
+  std::snprintf(what, sizeof what, "accepts %s", screen_values);
+  refuse("DATVISTA_SCREEN", screen, what);
+}
+
+void host_start() {
+  const char* machine = setting("DATVISTA_MACHINE");
+  pc98_config config;
+  config.pc98 = config.extended_display = true;  // with a presenter: a PC-9821 by default
+  if (machine && !parse_machine(machine, &config)) {
+    char what[sizeof machine_values + 32];
+    std::snprintf(what, sizeof what, "accepts %s", machine_values);
+    refuse("DATVISTA_MACHINE", machine, what);
+  }
+  const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
+  // Without a screen to show there is no PC-98: the run converts.
+  if (!chosen) config = pc98_config{};
+  pc98_configure(config);
+  presenter_install(chosen);
+}

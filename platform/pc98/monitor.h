@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// What the emulated monitor shows: the board's surface in the board's palette
+// once the board's output is switched on; else, with the 256-colour mode on,
+// the first 480 lines of the packed-pixel frame buffer in the palette
+// registers' colours; else the machine's own screen (black).
+
+constexpr int monitor_width = 640;
+constexpr int monitor_height = 480;
+constexpr int monitor_frame_bytes = monitor_width * monitor_height * 3;
+
+// The picture now: red, green, blue bytes, rows from the top.
+void monitor_frame(uint8_t rgb[monitor_frame_bytes]);
+
+// Changes whenever what the monitor shows may have changed.
+uint64_t monitor_generation();

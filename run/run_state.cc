@@ -2,6 +2,7 @@
 
 #include "output/palette.h"
 #include "output/screen/draw.h"
+#include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
@@ -16,6 +17,7 @@ void run_state_reset() {
   out_name_reset();
   palette_reset();
   draw_reset();
+  screen_reset();
   cache_stream_reset();
   ems_substitute_reset(-1);
   console_reset();

@@ -7,6 +7,7 @@
 #include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
 #include "platform/pc98/machine.h"
+#include "platform/pc98/trace.h"
 #include "platform/present/presenter.h"
 #include "run/out_name.h"
 #include "run/settings.h"
@@ -23,5 +24,6 @@ void run_state_reset() {
   console_reset();
   presenter_install(nullptr);
   pc98_configure(pc98_config{});
+  trace_keep(false);
   keys_reset();
 }

@@ -34,7 +34,7 @@ enum ml_call : uint32_t {
   call_board_put_rect,   // value: the pixel format
 };
 
-struct access {
+struct hw_access {
   access_kind kind;
   bool handled;  // false: no device answered (reads gave 0xFF)
   uint32_t where;
@@ -48,13 +48,13 @@ void trace_keep(bool on);
 void trace_record(access_kind kind, uint32_t where, uint32_t value, bool handled);
 
 // The kept entries in order; trace_dropped() counts those past the capacity.
-const access* trace_entries();
+const hw_access* trace_entries();
 size_t trace_size();
 size_t trace_dropped();
 
 // Accesses no device answered since the last reset, kept or not; the first one.
 size_t trace_unhandled();
-access trace_first_unhandled();
+hw_access trace_first_unhandled();
 
-// Empties the trace and the unhandled count, and stops keeping.
+// Empties the trace and the unhandled count; keeping goes on as it was.
 void trace_reset();

@@ -1,6 +1,10 @@
 #include "archive/tim.h"
 
 #include "archive/test_fixtures.h"
+#include "output/screen/screen.h"
+#include "platform/pc98/machine.h"
+#include "platform/pc98/monitor.h"
+#include "platform/pc98/trace.h"
 #include "scripted_keys.h"
 
 namespace archive_test {
@@ -169,6 +173,52 @@ TEST_F(TimTest, ViewerWaitsForEveryTableAndSavesOnS) {
   EXPECT_EQ(written(), std::set<std::string>{"TITLE01.bmp"});
   expect_shows(read_bmp(out("TITLE01.bmp")), tim, 1);
   EXPECT_EQ(wait_key, 1);
+}
+
+// What the screen showed at each wait: the rows drawn so far into the frame
+// buffer, and the colour of the picture's first pixel.
+struct shown {
+  size_t rows_drawn;
+  std::vector<uint8_t> colour;
+};
+std::vector<shown> shown_at_waits;
+
+void note_screen() {
+  size_t rows = 0;
+  for (size_t i = 0; i < trace_size(); ++i)
+    rows += trace_entries()[i].kind == access_kind::copy_to && trace_entries()[i].where >= 0xA8000;
+  static uint8_t rgb[monitor_frame_bytes];
+  monitor_frame(rgb);
+  const size_t first_pixel = (222 * 640 + 318) * 3;  // a 4 x 2 picture, line-doubled and centred
+  shown_at_waits.push_back({rows, std::vector<uint8_t>(rgb + first_pixel, rgb + first_pixel + 3)});
+}
+
+// On the screen each later table only recolours what was drawn once.
+TEST_F(TimTest, LaterTablesRecolourTheScreenWithoutDrawingAgain) {
+  const tim_image tim = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 3});
+  write_archive(path_, {{0, tim.data}});
+  pc98_configure({.pc98 = true, .extended_display = true});
+  trace_keep(true);
+  display_mode = screen_setup();
+  ASSERT_EQ(display_mode, 1);
+  convert_only = 0;
+  wait_key = 1;
+  scripted_keys::play("", "nnn");
+  scripted_keys::state.on_show = note_screen;
+  shown_at_waits.clear();
+  FILE* f = cache_open(path_.c_str(), "rb-");
+  read_tim_set(f, -1);
+  cache_close(f);
+  ASSERT_EQ(shown_at_waits.size(), 3u);
+  EXPECT_GT(shown_at_waits[0].rows_drawn, 0u);
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE("table " + std::to_string(t));
+    EXPECT_EQ(shown_at_waits[t].rows_drawn, shown_at_waits[0].rows_drawn);
+    const uint16_t c = tim.tables[t][tim.pixels[0]];
+    EXPECT_EQ(shown_at_waits[t].colour,
+              (std::vector<uint8_t>{widen5(c & 31), widen5(c >> 5 & 31), widen5(c >> 10 & 31)}));
+  }
+  EXPECT_EQ(written(), std::set<std::string>{});
 }
 
 }  // namespace

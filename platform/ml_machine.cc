@@ -1,10 +1,12 @@
 #include "platform/ml_machine.h"
 
 #include "platform/pc98/machine.h"
+#include "platform/pc98/trace.h"
 
 uint16_t machine_flags = 0;
 
 void ml_probe_machine() {
+  trace_record(access_kind::call, call_probe_machine, 0, true);
   machine_flags = 0;
   if (machine_config.pc98) machine_flags |= 0x20;
   if (machine_config.pc98 && machine_config.extended_display) machine_flags |= 0x04;

@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/host_exit.h"
+#include "platform/pc98/trace.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/run_state.h"
@@ -42,6 +43,8 @@ class StartupTest : public ::testing::Test {
     ASSERT_EQ(mkdir((tmp_ + "/OUT").c_str(), 0755), 0);
   }
   void TearDown() override {
+    unsetenv("DATVISTA_SCREEN");
+    unsetenv("DATVISTA_MACHINE");
     host_exit_hook = nullptr;
     console_reset();
     std::string command = "rm -rf '" + tmp_ + "'";
@@ -153,4 +156,31 @@ TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {
   std::string too_long = "/" + fits;
   EXPECT_EQ(run({"-c", "*.DAT", too_long}), exit_error);
   EXPECT_EQ(caught, std::string(text_banner) + "\n" + text_path_too_long + "\n");
+}
+
+// Only a run that shows pictures touches the machine: the usage text and a
+// converter run end before it is looked for.
+TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
+  std::string frames = tmp_ + "/frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  setenv("DATVISTA_SCREEN", ("frames:" + frames).c_str(), 1);
+  setenv("DATVISTA_MACHINE", "pc9821+board", 1);
+  const std::string none = tmp_ + "/none/*.DAT";
+  struct {
+    std::vector<std::string> words;
+    int status;
+    bool touched;
+  } cases[] = {{{}, exit_usage, false}, {{"-x"}, exit_usage, false}, {{"-c", none}, exit_normal, false},
+               {{"-c"}, exit_normal, false}, {{none}, exit_normal, true}, {{"-k"}, exit_normal, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
+    reset_run();
+    trace_keep(true);
+    EXPECT_EQ(run(c.words), c.status);
+    EXPECT_EQ(trace_size() > 0, c.touched);
+    if (c.touched) {
+      EXPECT_EQ(trace_entries()[0].where, static_cast<uint32_t>(call_probe_machine));
+      EXPECT_EQ(trace_entries()[trace_size() - 2].where, static_cast<uint32_t>(call_board_close)) << "restored";
+    }
+  }
 }

@@ -17,11 +17,15 @@ struct script {
   int waits = 0;
   int shows = 0;
   bool ended = false;
+  void (*on_show)() = nullptr;  // looks at the screen each time it is shown
 };
 
 inline script state;
 
-inline void show() { ++state.shows; }
+inline void show() {
+  ++state.shows;
+  if (state.on_show) state.on_show();
+}
 inline int poll_key() {
   if (state.waiting.empty()) return -1;
   unsigned char key = static_cast<unsigned char>(state.waiting[0]);

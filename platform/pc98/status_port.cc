@@ -1,0 +1,17 @@
+#include "platform/pc98/status_port.h"
+
+#include "platform/pc98/mode_port.h"
+
+status_port_state status_port;
+
+constexpr uint8_t select_256_mode = 0x0A;
+
+void status_port_reset() { status_port = status_port_state{}; }
+
+void status_port_write(uint8_t value) { status_port.selected = value; }
+
+bool status_port_read(uint8_t* value) {
+  if (status_port.selected != select_256_mode) return false;
+  *value = mode_port.mode_256 ? 1 : 0;
+  return true;
+}

@@ -1,0 +1,189 @@
+"""Viewer runs on the emulated PC-9821, built-in 256-colour mode and board,
+with the headless presenter: every frame shown at a wait is compared, pixel by
+pixel, with what screen_model works out from the archive bytes; keys answer
+the waits as a user would."""
+
+import os
+import shutil
+import unittest
+
+import convert_support
+import e2e_util
+import screen_model
+import viewer_support as viewer
+
+BANNER = e2e_util.console_bytes(e2e_util.BANNER)
+ABORTED = e2e_util.console_bytes("\n中断します.\n")
+SET = ["BJ.DAT", "ITEM.DAT", "JUKE.DAT", "SUIRI.DAT", "TITLE.DAT"]
+MACHINES = {"built-in": "pc9821", "board": "pc9821+board", "built-in already on": "pc9821-256"}
+
+
+def generated(folder, names):
+    manifest = convert_support.generate(folder, ",".join(names))
+    archives = []
+    for name in sorted(names):
+        with open(os.path.join(folder, name), "rb") as f:
+            archives.append((manifest[name], f.read()))
+    return archives
+
+
+def write_archives(folder, archives):
+    os.makedirs(folder, exist_ok=True)
+    for archive, data in archives:
+        with open(os.path.join(folder, archive["name"]), "wb") as f:
+            f.write(data)
+
+
+@unittest.skipUnless(viewer.Image, "python3-pil is not installed")
+class ViewerFrames(unittest.TestCase):
+    def setUp(self):
+        self.work = e2e_util.scratch_dir(self, "viewer-")
+        os.mkdir(os.path.join(self.work, "out"))
+
+    def check_frames(self, archives, machine, board):
+        """A -k run over work/in shows each picture, in order, as the model does."""
+        shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+        run, count = viewer.run_viewer(self.work, ["-k", "in/*.DAT", "out"], machine)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.stdout, convert_support.expected_stdout(a["name"] for a, _ in archives),
+                         "-k: no bell")
+        expected = list(screen_model.frames(screen_model.Screen(board), archives))
+        self.assertEqual(count, len(expected))
+        for number, (pic, want) in enumerate(expected, 1):
+            got = viewer.read_frame(os.path.join(self.work, "frames"), number)
+            if got != want:
+                self.fail("frame %d (%s, %dx%d): %s" % (number, pic["name"], pic["width"], 2 * pic["height"],
+                                                       viewer.describe_difference(got, want)))
+        self.assertEqual(os.listdir(os.path.join(self.work, "out")), [], "-k saves nothing")
+
+    def test_generated_set(self):
+        archives = generated(os.path.join(self.work, "in"), SET)
+        for what, machine in MACHINES.items():
+            with self.subTest(machine=what):
+                self.check_frames(archives, machine, board="board" in what)
+
+    def test_pictures_wider_and_taller_than_the_screen_and_bands(self):
+        # BJ: a 640 x 400 picture, then a 640 x 120 one (only bands are cleared
+        # in the built-in mode); CONFIG: 660 x 600, wider and taller than the screen.
+        archives = [
+            viewer.tim_archive("BJ.DAT", "tim_pair", [(0, 0, viewer.tim8(320, 200, 1)),
+                                                       (154144, 1, viewer.tim8(320, 60, 2))]),
+            viewer.tim_archive("CONFIG.DAT", "single_tim", [(0, -1, viewer.tim8(330, 300, 3, tables=2))]),
+        ]
+        write_archives(os.path.join(self.work, "in"), archives)
+        for what, machine in MACHINES.items():
+            with self.subTest(machine=what):
+                self.check_frames(archives, machine, board="board" in what)
+
+
+class ViewerKeys(unittest.TestCase):
+    def setUp(self):
+        self.work = e2e_util.scratch_dir(self, "viewer-keys-")
+        self.inp = os.path.join(self.work, "in")
+        self.archives = generated(self.inp, ["ITEM.DAT", "JUKE.DAT"])
+        self.converted = os.path.join(self.work, "converted")
+        os.mkdir(self.converted)
+        done = convert_support.convert(self.work, self.inp, self.converted)
+        self.assertEqual(done.returncode, 0)
+        os.mkdir(os.path.join(self.work, "out"))
+
+    def saved(self):
+        return sorted(os.listdir(os.path.join(self.work, "out")))
+
+    def test_s_saves_what_converter_mode_writes_other_keys_go_on(self):
+        # ITEM's 28 pictures, then JUKE's three tables: [S] on ITEM01, [s] on
+        # JUKE01 (a later table), other keys of every kind elsewhere.
+        keys = [b"x", b"S", b"\r", b" "] + [b"n"] * 24 + [b"\x00", b"s", b"q"]
+        for what, machine in (("built-in", "pc9821"), ("board", "pc9821+board")):
+            with self.subTest(machine=what):
+                for name in self.saved():
+                    os.remove(os.path.join(self.work, "out", name))
+                shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+                run, frames = viewer.run_viewer(self.work, ["in/*.DAT", "out"], machine, keys)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, BANNER + b"\n" + b"ITEM.DAT" + b"\a" * 28 + b"\n" +
+                                 b"JUKE.DAT" + b"\a" * 3 + b"\n" + b"\n")
+                self.assertEqual(frames, 31 + 2, "one frame per wait and one after each save")
+                self.assertEqual(self.saved(), ["ITEM01.bmp", "JUKE01.bmp"])
+                for name in self.saved():
+                    with open(os.path.join(self.work, "out", name), "rb") as a, \
+                            open(os.path.join(self.converted, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+
+    def test_escape_and_the_end_of_input_end_the_run(self):
+        cases = [
+            ("[ESC] at the third wait", ["-b", "in/*.DAT", "out"], [b"n", b"S", b"\x1b"], 4, b""),
+            ("input ends at the second wait", ["in/*.DAT", "out"], [b"n"], 2, b"\a\a"),
+        ]
+        for what, args, keys, frames_expected, bells in cases:
+            with self.subTest(what):
+                shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+                for name in self.saved():
+                    os.remove(os.path.join(self.work, "out", name))
+                run, frames = viewer.run_viewer(self.work, args, "pc9821", keys)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, BANNER + b"\n" + b"ITEM.DAT" + bells + ABORTED)
+                self.assertEqual(frames, frames_expected)
+        self.assertEqual(self.saved(), [], "the last run saved nothing")
+
+    def test_k_takes_at_most_one_waiting_key_per_picture(self):
+        frames_dir = os.path.join(self.work, "frames")
+        os.mkdir(frames_dir)
+        import subprocess
+        run = subprocess.run([e2e_util.BIN, "-k", "in/*.DAT", "out"], cwd=self.work, input=b"SS\x1bn",
+                             env=viewer.environment(frames_dir, "pc9821"), capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stdout, BANNER + b"\n" + b"ITEM.DAT" + ABORTED, "[ESC] is the third picture's key")
+        self.assertEqual(sorted(os.listdir(frames_dir)), ["000001.png", "000002.png"])
+        self.assertEqual(self.saved(), [])
+
+    def test_machines_without_a_256_colour_screen_convert(self):
+        for machine in ("pc98", "none"):
+            with self.subTest(machine=machine):
+                out = os.path.join(self.work, "out-" + machine)
+                os.mkdir(out)
+                shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+                run, frames = viewer.run_viewer(self.work, ["in/*.DAT", out], machine)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, convert_support.expected_stdout(["ITEM.DAT", "JUKE.DAT"]))
+                self.assertEqual(frames, 0)
+                self.assertEqual(sorted(os.listdir(out)), sorted(os.listdir(self.converted)))
+
+
+class HostSettings(unittest.TestCase):
+    def test_bad_settings_are_refused_before_anything_is_done(self):
+        work = e2e_util.scratch_dir(self, "settings-")
+        e2e_util.generate(work, ["TITLE.DAT"])
+        frames = os.path.join(work, "frames")
+        os.mkdir(frames)
+        cases = [
+            ({"DATVISTA_SCREEN": "frames"}, b"DATVISTA_SCREEN"),
+            ({"DATVISTA_SCREEN": "frames:" + os.path.join(work, "missing")}, b"DATVISTA_SCREEN"),
+            ({"DATVISTA_SCREEN": "frames:" + os.path.join(work, "TITLE.DAT")}, b"DATVISTA_SCREEN"),
+            ({"DATVISTA_SCREEN": "on"}, b"DATVISTA_SCREEN"),
+            ({"DATVISTA_SCREEN": "frames:" + frames, "DATVISTA_MACHINE": "pc9801"}, b"DATVISTA_MACHINE"),
+            ({"DATVISTA_SCREEN": "frames:" + frames, "DATVISTA_MACHINE": "none+board"}, b"DATVISTA_MACHINE"),
+            ({"DATVISTA_SCREEN": "off", "DATVISTA_MACHINE": "pc9821+tv"}, b"DATVISTA_MACHINE"),
+        ]
+        import subprocess
+        for settings, variable in cases:
+            with self.subTest(settings=settings):
+                env = viewer.environment(frames, None)
+                del env["DATVISTA_SCREEN"]
+                env.update(settings)
+                run = subprocess.run([e2e_util.BIN, "-c", "*.DAT"], cwd=work, env=env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, b"", "not even the banner")
+                lines = run.stderr.splitlines()
+                self.assertEqual(len(lines), 1, run.stderr)
+                self.assertTrue(lines[0].startswith(b"datvista: " + variable + b"="), run.stderr)
+                self.assertIn(b"accepts" if b"missing" not in lines[0] and b"TITLE" not in lines[0]
+                              else b"frames folder", lines[0])
+                self.assertEqual(sorted(os.listdir(work)), ["TITLE.DAT", "frames", "manifest.json"])
+                self.assertEqual(os.listdir(frames), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

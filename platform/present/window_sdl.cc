@@ -201,9 +201,16 @@ static bool window_input_ended() {
 }
 
 static void window_close() {
-  if (window) SDL_DestroyWindow(window);
-  window = nullptr;
-  SDL_Quit();
+  if (!window) {
+    SDL_Quit();
+    return;
+  }
+  // SDL2 wakes its own wait with a message to the window on a second
+  // connection; one may still be on its way when the run ends, and were the
+  // window destroyed first, the X error it then causes would end the process
+  // with status 1. Hidden, the window is off the desktop at once; the end of
+  // the process gives back the rest.
+  SDL_HideWindow(window);
 }
 
 // For sanitizer builds: SDL2 connects to D-Bus (screensaver, input methods),
@@ -220,6 +227,21 @@ static bool is_set(const char* variable) {
   return value && *value;
 }
 
+// Opens SDL2's video on the desktop the environment names: X11, else
+// Wayland. Only these are tried, so that SDL2 falls back neither on drivers
+// that show nothing nor on one that takes over the console. A user's own
+// SDL_VIDEODRIVER goes before our choice. False with SDL2's reason.
+static bool open_desktop_video() {
+  const char* drivers[] = {"x11", "wayland"};
+  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 2; ++i) {
+    if (!is_set(variables[i])) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers[i]);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 const presenter* window_presenter_start(char* why, size_t cap) {
   if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
     std::snprintf(why, cap, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -229,12 +251,11 @@ const presenter* window_presenter_start(char* why, size_t cap) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A viewer that waits for a key is no reason to keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!open_desktop_video()) {
     std::snprintf(why, cap, "no graphical display that SDL2 can open (%s)", SDL_GetError());
     SDL_Quit();
     return nullptr;
   }
-  // Drivers that draw into memory or take over the console are no desktop.
   const char* driver = SDL_GetCurrentVideoDriver();
   bool x11 = std::strcmp(driver, "x11") == 0;
   if (!x11 && std::strcmp(driver, "wayland") != 0) {

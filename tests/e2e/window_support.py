@@ -1,0 +1,195 @@
+"""A virtual X server for the window tests and the README's screenshot: Xvfb
+with a screen of its own, keys sent with xdotool (through the X test
+extension, as a keyboard types them), the window read back with ImageMagick's
+import, and the close request a window manager sends when the user closes a
+window (WM_DELETE_WINDOW), sent here through libX11 itself."""
+
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import time
+
+# At this size the 640 x 480 monitor fits twice: the window opens at scale 2.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1400, 1000
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick"}
+SYSTEM_PATH = "/usr/bin:/bin"
+
+
+def tool(name):
+    return shutil.which(name, path=SYSTEM_PATH) or shutil.which(name)
+
+
+def build_has_window():
+    """False for a build without SDL2 (CMake says so to the tests)."""
+    return os.environ.get("DATVISTA_BUILD_HAS_WINDOW", "ON") == "ON"
+
+
+def unavailable():
+    """Why no virtual display can be had here, or None."""
+    missing = ["%s (Debian package %s)" % (name, package) for name, package in TOOLS.items() if not tool(name)]
+    if missing:
+        return "not installed: " + ", ".join(missing)
+    if not ctypes.util.find_library("X11"):
+        return "libX11 is not installed"
+    return None
+
+
+class Display:
+    """A running Xvfb; `name` is its DISPLAY value."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        # -displayfd: the server takes a free display number and writes it here.
+        self.server = subprocess.Popen(
+            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            error = self.server.communicate(timeout=30)[1].decode(errors="replace")
+            raise RuntimeError("Xvfb did not start: " + error.strip()[-500:])
+        self.name = ":" + number
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.name
+        return env
+
+    def run_tool(self, *args):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, timeout=60, check=True).stdout
+
+    def find_window(self, proc, seconds=30):
+        """The id of the program's window once it shows; fails when the
+        program ends first or no window comes."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = subprocess.run([tool("xdotool"), "search", "--onlyvisible", "--name", "^datvista$"],
+                                   env=self.env(), capture_output=True, timeout=60).stdout.split()
+            if found:
+                return int(found[0])
+            if proc.poll() is not None:
+                raise AssertionError("the program ended (status %d) without a window" % proc.returncode)
+            time.sleep(0.02)
+        raise AssertionError("no window within %d s" % seconds)
+
+    def focus(self, window):
+        self.run_tool(tool("xdotool"), "windowfocus", "--sync", str(window))
+
+    def keys(self, *names):
+        """Presses and releases each key (xdotool's names: "S" is Shift+s),
+        one right after the other."""
+        self.run_tool(tool("xdotool"), "key", "--delay", "0", *names)
+
+    def size(self, window):
+        shell = self.run_tool(tool("xdotool"), "getwindowgeometry", "--shell", str(window)).decode()
+        values = dict(line.split("=", 1) for line in shell.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def resize(self, window, width, height):
+        """Moves the window to the screen's corner (a screenshot holds only
+        what lies on the screen) and gives it `width` x `height`."""
+        self.run_tool(tool("xdotool"), "windowmove", "--sync", str(window), "0", "0")
+        self.run_tool(tool("xdotool"), "windowsize", "--sync", str(window), str(width), str(height))
+
+    def shot(self, window):
+        """(width, height, RGB bytes rows from the top) of what the window
+        shows; all of it must lie on the screen."""
+        for _ in range(10):
+            width, height = self.size(window)
+            rgb = self.run_tool(tool("import"), "-window", str(window), "-depth", "8", "rgb:-")
+            if len(rgb) == width * height * 3:
+                return width, height, rgb
+            time.sleep(0.05)  # resized in between: take it again
+        raise AssertionError("the %d x %d window does not lie whole on the screen" % (width, height))
+
+    def save_png(self, window, path):
+        self.run_tool(tool("import"), "-window", str(window), path)
+
+    def ask_close(self, window):
+        """What a window manager sends when the user closes the window."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.name.encode())
+        if not display:
+            raise AssertionError("cannot reach " + self.name)
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+        if not sent:
+            raise AssertionError("the close request was not sent")
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def in_window(frame, width, height):
+    """What a window of `width` x `height` shows for the monitor's 640 x 480
+    RGB `frame`: scaled by the largest whole number that fits (at least 1),
+    each monitor pixel a square, centred on black. Worked out here, not
+    taken from the program."""
+    scale = max(1, min(width // 640, height // 480))
+    left, top = (width - 640 * scale) // 2, (height - 480 * scale) // 2
+    assert left >= 0 and top >= 0, "the window is no smaller than the monitor"
+    black_row = bytes(3 * width)
+    rows = [black_row] * top
+    margin_left, margin_right = bytes(3 * left), bytes(3 * (width - left - 640 * scale))
+    for y in range(480):
+        line = frame[3 * 640 * y:3 * 640 * (y + 1)]
+        wide = bytearray(3 * 640 * scale)
+        for k in range(scale):
+            for channel in range(3):
+                wide[3 * k + channel::3 * scale] = line[channel::3]
+        row = margin_left + bytes(wide) + margin_right
+        rows += [row] * scale
+    rows += [black_row] * (height - top - 480 * scale)
+    return b"".join(rows)
+
+
+def first_difference(got, want, width):
+    at = next(i for i in range(min(len(got), len(want))) if got[i] != want[i]) // 3
+    return "first difference at (%d, %d): %s, expected %s" % (
+        at % width, at // width, tuple(got[3 * at:3 * at + 3]), tuple(want[3 * at:3 * at + 3]))
+
+
+def wait_until_shown(display, window, frame, proc, seconds=20):
+    """Waits until the window shows the monitor `frame` at its scale; returns
+    None then, or what differs when it did not within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        width, height, got = display.shot(window)
+        want = in_window(frame, width, height)
+        if got == want:
+            return None
+        if time.monotonic() > deadline or proc.poll() is not None:
+            return "%d x %d window: %s" % (width, height, first_difference(got, want, width))
+        time.sleep(0.02)

@@ -159,6 +159,34 @@ class WindowViewer(unittest.TestCase):
             display.keys("Escape")
         proc.wait(timeout=30)
 
+    def test_a_held_key_repeats_as_the_desktop_repeats_it(self):
+        # [s] held past the desktop's repeat delay: the press and each repeat
+        # save a picture, and no key comes in between (load can only make
+        # fewer).
+        delay, interval = display.key_repeat()
+        out = self.work.fresh("out")
+        proc = self.work.start(display.env(host_env()), out)
+        try:
+            window = display.find_window(proc)
+            display.focus(window)
+            pressed = time.monotonic()
+            display.run_tool(window_support.tool("xdotool"), "keydown", "s")
+            time.sleep((delay + 400) / 1000)
+            display.run_tool(window_support.tool("xdotool"), "keyup", "s")
+            held_ms = (time.monotonic() - pressed) * 1000
+            time.sleep(0.5)
+            display.keys("Escape")
+            proc.wait(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0)
+        saved = self.work.same_as_converted(out)
+        self.assertEqual(saved[0], "CONFIG.bmp")
+        self.assertGreaterEqual(len(saved), 2, "the key repeats (%d ms, then every %d ms)" % (delay, interval))
+        self.assertLessEqual(len(saved), 1 + max(0, held_ms - delay) // interval + 1, "no faster than the desktop")
+
     def test_ctrl_c_in_the_terminal_ends_the_run(self):
         # Standard input is a terminal, the run's controlling one; the window
         # shows and has the keys, yet Ctrl-C typed in the terminal still

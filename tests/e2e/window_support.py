@@ -116,6 +116,34 @@ class Display:
 
     def ask_close(self, window):
         """What a window manager sends when the user closes the window."""
+        with _Xlib(self.name) as (x11, display):
+            event = _XEvent()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = window
+            event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.xclient.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+                raise AssertionError("the close request was not sent")
+
+    def key_repeat(self):
+        """(delay, interval) in ms of the desktop's key repeat: the first
+        repeat comes `delay` after the press, then one every `interval`."""
+        with _Xlib(self.name) as (x11, display):
+            delay, interval = ctypes.c_uint(), ctypes.c_uint()
+            if not x11.XkbGetAutoRepeatRate(display, 0x100, ctypes.byref(delay), ctypes.byref(interval)):
+                raise AssertionError("the key repeat cannot be read")  # 0x100: the core keyboard
+            return delay.value, interval.value
+
+
+class _Xlib:
+    """libX11 connected to display `name`: (library, Display pointer)."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __enter__(self):
         x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -123,23 +151,19 @@ class Display:
         x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                    ctypes.POINTER(_XEvent)]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XkbGetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_uint),
+                                             ctypes.POINTER(ctypes.c_uint)]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(self.name.encode())
-        if not display:
+        self.x11, self.display = x11, x11.XOpenDisplay(self.name.encode())
+        if not self.display:
             raise AssertionError("cannot reach " + self.name)
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-        x11.XFlush(display)
-        x11.XCloseDisplay(display)
-        if not sent:
-            raise AssertionError("the close request was not sent")
+        return x11, self.display
+
+    def __exit__(self, *error):
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
 
 
 class _XClientMessageEvent(ctypes.Structure):

@@ -54,6 +54,18 @@ static int take_key() {
   return code;
 }
 
+// One pixel of `bytes` bytes; the usual desktop format, a 4-byte word, as one
+// word (several times quicker than a copy of any length).
+static inline void put_pixel(uint8_t* to, const uint8_t* from, int bytes) {
+  if (bytes == 4) {
+    uint32_t pixel;
+    std::memcpy(&pixel, from, 4);
+    std::memcpy(to, &pixel, 4);
+  } else {
+    std::memcpy(to, from, bytes);
+  }
+}
+
 // Fills the visible part of `surface` with the converted frame at `at`,
 // each monitor pixel a square of at.scale pixels.
 static void copy_scaled(SDL_Surface* surface, window_placement at) {
@@ -72,13 +84,9 @@ static void copy_scaled(SDL_Surface* surface, window_placement at) {
     }
     const uint8_t* source = converted + static_cast<size_t>((y - at.y) / at.scale) * monitor_width * bytes;
     int column = (left - at.x) / at.scale;
-    int repeat = (left - at.x) % at.scale;
-    for (int x = left; x < right; ++x) {
-      std::memcpy(line + x * bytes, source + column * bytes, bytes);
-      if (++repeat == at.scale) {
-        repeat = 0;
-        ++column;
-      }
+    int run = at.scale - (left - at.x) % at.scale;  // the first column may be cut at the left
+    for (int x = left; x < right; ++column, run = at.scale) {
+      for (int end = std::min(x + run, right); x < end; ++x) put_pixel(line + x * bytes, source + column * bytes, bytes);
     }
   }
 }

@@ -9,6 +9,7 @@ import ctypes.util
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 # At this size the 640 x 480 monitor fits twice: the window opens at scale 2.
@@ -37,26 +38,31 @@ def unavailable():
 
 
 class Display:
-    """A running Xvfb; `name` is its DISPLAY value."""
+    """A running Xvfb of `width` x `height`; `name` is its DISPLAY value."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
         read_end, write_end = os.pipe()
-        # -displayfd: the server takes a free display number and writes it here.
+        self.log = tempfile.TemporaryFile()
+        # -displayfd: the server takes a free display number and writes it
+        # here; -br: a black desktop behind the window.
         self.server = subprocess.Popen(
-            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-br", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()
         if not number:
-            error = self.server.communicate(timeout=30)[1].decode(errors="replace")
-            raise RuntimeError("Xvfb did not start: " + error.strip()[-500:])
+            self.server.wait(timeout=30)
+            self.log.seek(0)
+            raise RuntimeError("Xvfb did not start: " + self.log.read().decode(errors="replace").strip()[-500:])
         self.name = ":" + number
+        self.width, self.height = width, height
 
     def stop(self):
         self.server.terminate()
         self.server.wait(timeout=30)
+        self.log.close()
 
     def env(self, base=None):
         env = dict(os.environ if base is None else base)
@@ -137,6 +143,30 @@ class Display:
             return delay.value, interval.value
 
 
+class ScreenReader:
+    """Single pixels of the whole screen as (red, green, blue), read through
+    one connection: quick enough to catch the moment a picture appears."""
+
+    def __init__(self, display):
+        self.xlib = _Xlib(display.name)
+
+    def __enter__(self):
+        self.x11, self.display = self.xlib.__enter__()
+        self.root = self.x11.XDefaultRootWindow(self.display)
+        return self
+
+    def __exit__(self, *error):
+        return self.xlib.__exit__(*error)
+
+    def rgb(self, x, y):
+        image = self.x11.XGetImage(self.display, self.root, x, y, 1, 1, ctypes.c_ulong(-1).value, 2)  # ZPixmap
+        if not image:
+            raise AssertionError("cannot read the screen at (%d, %d)" % (x, y))
+        pixel = self.x11.XGetPixel(image, 0, 0)
+        self.x11.XDestroyImage(image)
+        return pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255
+
+
 class _Xlib:
     """libX11 connected to display `name`: (library, Display pointer)."""
 
@@ -153,6 +183,14 @@ class _Xlib:
                                    ctypes.POINTER(_XEvent)]
         x11.XkbGetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_uint),
                                              ctypes.POINTER(ctypes.c_uint)]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11, self.display = x11, x11.XOpenDisplay(self.name.encode())

@@ -212,6 +212,54 @@ class WindowViewer(unittest.TestCase):
         self.assertEqual(after[3] & (termios.ECHO | termios.ICANON), before[3] & (termios.ECHO | termios.ICANON))
 
 
+def close_stdin():
+    os.close(0)
+
+
+class WithoutStandardInput(unittest.TestCase):
+    """A run started with no standard input at all, as a desktop launcher may
+    start it: the files it opens must not be taken for the keyboard."""
+
+    def test_converter_reads_no_keys_from_its_archive(self):
+        # Every byte [ESC]: read as a key, any of them would stop the run.
+        work = e2e_util.scratch_dir(self, "no-stdin-")
+        with open(os.path.join(work, "ITEM.DAT"), "wb") as f:
+            f.write(b"\x1b" * 28 * (32 + 56 * 56))
+        for ems_kb in ("0", "65536"):
+            with self.subTest(DATVISTA_EMS_KB=ems_kb):
+                out = os.path.join(work, "out" + ems_kb)
+                os.mkdir(out)
+                run = subprocess.run([e2e_util.BIN, "-c", "ITEM.DAT", out], cwd=work, env=host_env(DATVISTA_EMS_KB=ems_kb),
+                                     preexec_fn=close_stdin, capture_output=True, timeout=60)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout, convert_support.expected_stdout(["ITEM.DAT"]))
+                self.assertEqual(len(os.listdir(out)), 28)
+
+    def test_the_window_has_the_keys(self):
+        need_window(self)
+        work = Work(self)
+        out = work.fresh("out")
+        proc = work.start(display.env(host_env()), out, stdin=None, preexec_fn=close_stdin)
+        try:
+            window = display.find_window(proc)
+            display.focus(window)
+            frames = [frame for _, frame in screen_model.frames(screen_model.Screen(False), work.archives)]
+            difference = window_support.wait_until_shown(display, window, frames[0], proc)
+            self.assertIsNone(difference)
+            display.keys("s")
+            difference = window_support.wait_until_shown(display, window, frames[1], proc)
+            self.assertIsNone(difference)
+            display.keys("Escape")
+            proc.wait(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            stdout, stderr = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, stderr)
+        self.assertEqual(stdout, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT\a" + ABORTED)
+        self.assertEqual(work.same_as_converted(out), ["CONFIG.bmp"])
+
+
 class WhichRunsHaveAWindow(unittest.TestCase):
     """Runs without -c that get no window convert exactly as converter mode;
     DATVISTA_SCREEN=window without one is refused."""

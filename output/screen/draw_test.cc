@@ -24,6 +24,17 @@ class Draw : public MachineTest {
     display_mode = screen_setup();
     take_trace();
   }
+  // Entered, every pixel 0xEE, and a previous picture of prev_w x prev_h
+  // (0: the start size, as for the first picture).
+  void after_picture(const char* machine, int prev_w, int prev_h) {
+    enter(machine);
+    std::memset(memory.frame, 0xEE, sizeof memory.frame);
+    std::memset(board.surface, 0xEE, sizeof board.surface);
+    if (prev_w) {
+      prev_width = static_cast<int16_t>(prev_w);
+      prev_height = static_cast<int16_t>(prev_h);
+    }
+  }
   static uint8_t pixel(int x, int y) { return memory.frame[y * 640 + x]; }
   static uint8_t board_pixel(int x, int y) { return board.surface[y * 640 + x]; }
   // Which lines of column `x` hold `value`, as [first, last] runs.
@@ -143,12 +154,7 @@ TEST_F(Draw, ClearPreviousInTheBuiltInMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    enter("pc9821");
-    std::memset(memory.frame, 0xEE, sizeof memory.frame);
-    if (c.prev_w) {
-      prev_width = static_cast<int16_t>(c.prev_w);
-      prev_height = static_cast<int16_t>(c.prev_h);
-    }
+    after_picture("pc9821", c.prev_w, c.prev_h);
     clear_previous(c.w, c.h);
     EXPECT_EQ(runs_of(0, c.column), c.cleared);
     EXPECT_EQ(prev_width, c.w);
@@ -169,20 +175,12 @@ TEST_F(Draw, ClearPreviousOnTheBoardClearsTheWholeAreaWhenEitherSideShrinks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    enter("pc9821+board");
-    std::memset(board.surface, 0xEE, sizeof board.surface);
-    if (c.prev_w) {
-      prev_width = static_cast<int16_t>(c.prev_w);
-      prev_height = static_cast<int16_t>(c.prev_h);
-    }
+    after_picture("pc9821+board", c.prev_w, c.prev_h);
     clear_previous(c.w, c.h);
     EXPECT_EQ(take_trace(), c.trace);
   }
   // The last two: previous 320 x 288 at (160, 80), cleared whole for a shorter picture.
-  enter("pc9821+board");
-  std::memset(board.surface, 0xEE, sizeof board.surface);
-  prev_width = 320;
-  prev_height = 288;
+  after_picture("pc9821+board", 320, 288);
   clear_previous(640, 200);
   EXPECT_EQ(runs_of(0, 160, true), (runs{{80, 367}}));
   EXPECT_EQ(runs_of(0, 479, true), (runs{{80, 367}}));

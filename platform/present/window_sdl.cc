@@ -86,7 +86,8 @@ static void copy_scaled(SDL_Surface* surface, window_placement at) {
     int column = (left - at.x) / at.scale;
     int run = at.scale - (left - at.x) % at.scale;  // the first column may be cut at the left
     for (int x = left; x < right; ++column, run = at.scale) {
-      for (int end = std::min(x + run, right); x < end; ++x) put_pixel(line + x * bytes, source + column * bytes, bytes);
+      const uint8_t* pixel = source + column * bytes;
+      for (int end = std::min(x + run, right); x < end; ++x) put_pixel(line + x * bytes, pixel, bytes);
     }
   }
 }
@@ -235,23 +236,36 @@ static bool is_set(const char* variable) {
   return value && *value;
 }
 
-// Opens SDL2's video on the desktop the environment names: X11, else
-// Wayland. Only these are tried, so that SDL2 falls back neither on drivers
-// that show nothing nor on one that takes over the console. A user's own
-// SDL_VIDEODRIVER goes before our choice. False with SDL2's reason.
+// The desktops a window can open on, each named by its variable, in the order
+// tried (X11 first, as SDL2 itself prefers: XWayland serves it on Wayland).
+struct desktop {
+  const char* variable;
+  const char* driver;
+};
+constexpr desktop desktops[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+
+// Opens SDL2's video on a desktop the environment names. Only these drivers
+// are tried, so that SDL2 falls back neither on one that shows nothing nor on
+// one that takes over the console; a user's own SDL_VIDEODRIVER still goes
+// first. False with SDL2's reason.
 static bool open_desktop_video() {
-  const char* drivers[] = {"x11", "wayland"};
-  const char* variables[] = {"DISPLAY", "WAYLAND_DISPLAY"};
-  for (int i = 0; i < 2; ++i) {
-    if (!is_set(variables[i])) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers[i]);
+  for (const desktop& d : desktops) {
+    if (!is_set(d.variable)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
   return false;
 }
 
+static bool is_desktop_driver(const char* driver) {
+  for (const desktop& d : desktops) {
+    if (std::strcmp(driver, d.driver) == 0) return true;
+  }
+  return false;
+}
+
 const presenter* window_presenter_start(char* why, size_t cap) {
-  if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
+  if (!is_set(desktops[0].variable) && !is_set(desktops[1].variable)) {
     std::snprintf(why, cap, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return nullptr;
   }
@@ -265,14 +279,15 @@ const presenter* window_presenter_start(char* why, size_t cap) {
     return nullptr;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  bool x11 = std::strcmp(driver, "x11") == 0;
-  if (!x11 && std::strcmp(driver, "wayland") != 0) {
+  if (!is_desktop_driver(driver)) {
     std::snprintf(why, cap, "SDL2's video driver %s shows no window on a desktop", driver);
     SDL_Quit();
     return nullptr;
   }
-  // X11 takes the picture as it is; the GPU path would only add a renderer.
-  if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On X11 the window's pixels go to the server as they are; SDL2 would
+  // otherwise pass them through OpenGL, which costs start-up time and memory
+  // (and processor time on a software renderer) for a plain copy.
+  if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_EventState(SDL_KEYUP, SDL_IGNORE);
   window = nullptr;

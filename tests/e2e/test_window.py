@@ -7,6 +7,7 @@ Where no virtual display can be run (its tools missing), the window tests
 skip; tools/run-tests sets DATVISTA_WINDOW_TESTS=required, so that in CI they
 fail instead."""
 
+import contextlib
 import fcntl
 import os
 import signal
@@ -93,6 +94,22 @@ class Work:
         return subprocess.Popen([e2e_util.BIN, "in/*.DAT", out], cwd=self.root, env=env, stdin=stdin,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
 
+    @contextlib.contextmanager
+    def running(self, env, out, **popen):
+        """A run over in/ into `out`; once the block is left, it is ended if
+        still running, and its output is in .out and .err."""
+        proc = self.start(env, out, **popen)
+        try:
+            yield proc
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.out, proc.err = proc.communicate(timeout=60)
+
+    def frames(self, board):
+        """What the monitor shows at each wait, as screen_model works it out."""
+        return [frame for _, frame in screen_model.frames(screen_model.Screen(board), self.archives)]
+
     def same_as_converted(self, out):
         """The names of the files in `out`, after checking each is byte for
         byte what converter mode wrote."""
@@ -104,15 +121,16 @@ class Work:
         return names
 
 
+def expect_shown(test, window, proc, frame, what):
+    difference = window_support.wait_until_shown(display, window, frame, proc)
+    if difference:
+        test.fail("%s: %s" % (what, difference))
+
+
 class WindowViewer(unittest.TestCase):
     def setUp(self):
         need_window(self)
         self.work = Work(self)
-
-    def expect_shown(self, window, proc, frame, what):
-        difference = window_support.wait_until_shown(display, window, frame, proc)
-        if difference:
-            self.fail("%s: %s" % (what, difference))
 
     def test_pictures_keys_and_the_end_of_the_run(self):
         # Built-in mode ends by closing the window, the board by [ESC].
@@ -120,39 +138,34 @@ class WindowViewer(unittest.TestCase):
                                           ("board", "pc9821+board", True, "escape")):
             with self.subTest(machine=what):
                 out = self.work.fresh("out-" + what)
-                proc = self.work.start(display.env(host_env(DATVISTA_MACHINE=machine)), out)
-                try:
+                with self.work.running(display.env(host_env(DATVISTA_MACHINE=machine)), out) as proc:
                     self.check_run(proc, board, end)
-                finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                    stdout, stderr = proc.communicate(timeout=60)
-                self.assertEqual(proc.returncode, 0, stderr)
-                self.assertEqual(stderr, b"")
-                self.assertEqual(stdout, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 4 + ABORTED)
+                self.assertEqual(proc.returncode, 0, proc.err)
+                self.assertEqual(proc.err, b"")
+                self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 4 + ABORTED)
                 self.assertEqual(self.work.same_as_converted(out), ["CONFIG.bmp", "ITEM02.bmp"])
 
     def check_run(self, proc, board, end):
-        frames = [frame for _, frame in screen_model.frames(screen_model.Screen(board), self.work.archives)]
+        frames = self.work.frames(board)
         window = display.find_window(proc)
         self.assertEqual(display.size(window), (1280, 960), "the largest whole scale on a 1400 x 1000 desktop")
         display.focus(window)
-        self.expect_shown(window, proc, frames[0], "CONFIG")
+        expect_shown(self, window, proc, frames[0], "CONFIG")
         display.keys("S")  # Shift, then s: the Shift alone answers nothing
-        self.expect_shown(window, proc, frames[1], "ITEM00 after [S]")
+        expect_shown(self, window, proc, frames[1], "ITEM00 after [S]")
         display.keys("space")
-        self.expect_shown(window, proc, frames[2], "ITEM01")
+        expect_shown(self, window, proc, frames[2], "ITEM01")
         # The second key comes while ITEM02 is drawn: it is not ITEM02's answer.
         display.keys("space", "space")
-        self.expect_shown(window, proc, frames[3], "ITEM02")
+        expect_shown(self, window, proc, frames[3], "ITEM02")
         time.sleep(0.3)
-        self.expect_shown(window, proc, frames[3], "ITEM02, still waiting")
+        expect_shown(self, window, proc, frames[3], "ITEM02, still waiting")
         display.keys("s")
-        self.expect_shown(window, proc, frames[4], "ITEM03 after [s]")
+        expect_shown(self, window, proc, frames[4], "ITEM03 after [s]")
         # Resized, the picture keeps a whole-number scale, centred on black.
         for width, height in ((1000, 700), (1400, 1000), (640, 480)):
             display.resize(window, width, height)
-            self.expect_shown(window, proc, frames[4], "ITEM03 in %d x %d" % (width, height))
+            expect_shown(self, window, proc, frames[4], "ITEM03 in %d x %d" % (width, height))
         if end == "close":
             display.ask_close(window)
         else:
@@ -165,8 +178,7 @@ class WindowViewer(unittest.TestCase):
         # fewer).
         delay, interval = display.key_repeat()
         out = self.work.fresh("out")
-        proc = self.work.start(display.env(host_env()), out)
-        try:
+        with self.work.running(display.env(host_env()), out) as proc:
             window = display.find_window(proc)
             display.focus(window)
             pressed = time.monotonic()
@@ -177,11 +189,7 @@ class WindowViewer(unittest.TestCase):
             time.sleep(0.5)
             display.keys("Escape")
             proc.wait(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            proc.communicate(timeout=60)
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.returncode, 0, proc.err)
         saved = self.work.same_as_converted(out)
         self.assertEqual(saved[0], "CONFIG.bmp")
         self.assertGreaterEqual(len(saved), 2, "the key repeats (%d ms, then every %d ms)" % (delay, interval))
@@ -193,21 +201,15 @@ class WindowViewer(unittest.TestCase):
         # interrupts, and the terminal gets its settings back.
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
         before = termios.tcgetattr(slave)
-        proc = self.work.start(display.env(host_env()), self.work.fresh("out"), stdin=slave, start_new_session=True,
-                               preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        try:
-            frames = [frame for _, frame in screen_model.frames(screen_model.Screen(False), self.work.archives)]
+        with self.work.running(display.env(host_env()), self.work.fresh("out"), stdin=slave, start_new_session=True,
+                               preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) as proc:
             window = display.find_window(proc)
-            self.expect_shown(window, proc, frames[0], "CONFIG")
+            expect_shown(self, window, proc, self.work.frames(False)[0], "CONFIG")
             os.write(master, b"\x03")
             proc.wait(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            proc.communicate(timeout=60)
-            after = termios.tcgetattr(slave)
-            os.close(slave)
+        after = termios.tcgetattr(slave)
         self.assertEqual(proc.returncode, -signal.SIGINT)
         self.assertEqual(after[3] & (termios.ECHO | termios.ICANON), before[3] & (termios.ECHO | termios.ICANON))
 
@@ -224,13 +226,14 @@ class WithoutStandardInput(unittest.TestCase):
         # Every byte [ESC]: read as a key, any of them would stop the run.
         work = e2e_util.scratch_dir(self, "no-stdin-")
         with open(os.path.join(work, "ITEM.DAT"), "wb") as f:
-            f.write(b"\x1b" * 28 * (32 + 56 * 56))
+            f.write(b"\x1b" * 28 * (32 + 112 * 56 // 2))  # 28 records: 16 colours, 112 x 56 at 4 bits
         for ems_kb in ("0", "65536"):
             with self.subTest(DATVISTA_EMS_KB=ems_kb):
                 out = os.path.join(work, "out" + ems_kb)
                 os.mkdir(out)
-                run = subprocess.run([e2e_util.BIN, "-c", "ITEM.DAT", out], cwd=work, env=host_env(DATVISTA_EMS_KB=ems_kb),
-                                     preexec_fn=close_stdin, capture_output=True, timeout=60)
+                run = subprocess.run([e2e_util.BIN, "-c", "ITEM.DAT", out], cwd=work,
+                                     env=host_env(DATVISTA_EMS_KB=ems_kb), preexec_fn=close_stdin,
+                                     capture_output=True, timeout=60)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(run.stdout, convert_support.expected_stdout(["ITEM.DAT"]))
                 self.assertEqual(len(os.listdir(out)), 28)
@@ -239,24 +242,17 @@ class WithoutStandardInput(unittest.TestCase):
         need_window(self)
         work = Work(self)
         out = work.fresh("out")
-        proc = work.start(display.env(host_env()), out, stdin=None, preexec_fn=close_stdin)
-        try:
+        with work.running(display.env(host_env()), out, stdin=None, preexec_fn=close_stdin) as proc:
             window = display.find_window(proc)
             display.focus(window)
-            frames = [frame for _, frame in screen_model.frames(screen_model.Screen(False), work.archives)]
-            difference = window_support.wait_until_shown(display, window, frames[0], proc)
-            self.assertIsNone(difference)
+            frames = work.frames(False)
+            expect_shown(self, window, proc, frames[0], "CONFIG")
             display.keys("s")
-            difference = window_support.wait_until_shown(display, window, frames[1], proc)
-            self.assertIsNone(difference)
+            expect_shown(self, window, proc, frames[1], "ITEM00 after [s]")
             display.keys("Escape")
             proc.wait(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            stdout, stderr = proc.communicate(timeout=60)
-        self.assertEqual(proc.returncode, 0, stderr)
-        self.assertEqual(stdout, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT\a" + ABORTED)
+        self.assertEqual(proc.returncode, 0, proc.err)
+        self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT\a" + ABORTED)
         self.assertEqual(work.same_as_converted(out), ["CONFIG.bmp"])
 
 

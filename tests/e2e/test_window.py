@@ -210,7 +210,7 @@ class WindowViewer(unittest.TestCase):
             os.write(master, b"\x03")
             proc.wait(timeout=30)
         after = termios.tcgetattr(slave)
-        self.assertEqual(proc.returncode, -signal.SIGINT)
+        self.assertIn(proc.returncode, (-signal.SIGINT, 128 + signal.SIGINT), "ended by the interrupt")
         self.assertEqual(after[3] & (termios.ECHO | termios.ICANON), before[3] & (termios.ECHO | termios.ICANON))
 
 

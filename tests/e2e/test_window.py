@@ -155,8 +155,9 @@ class WindowViewer(unittest.TestCase):
         expect_shown(self, window, proc, frames[1], "ITEM00 after [S]")
         display.keys("space")
         expect_shown(self, window, proc, frames[2], "ITEM01")
-        # The second key comes while ITEM02 is drawn: it is not ITEM02's answer.
-        display.keys("space", "space")
+        # Two keys typed at once: the second reaches the program with the
+        # first, before ITEM02 is drawn, and is not ITEM02's answer.
+        display.keys_at_once("space", "space")
         expect_shown(self, window, proc, frames[3], "ITEM02")
         time.sleep(0.3)
         expect_shown(self, window, proc, frames[3], "ITEM02, still waiting")

@@ -1,8 +1,8 @@
 """A virtual X server for the window tests and the README's screenshot: Xvfb
-with a screen of its own, keys sent with xdotool (through the X test
-extension, as a keyboard types them), the window read back with ImageMagick's
-import, and the close request a window manager sends when the user closes a
-window (WM_DELETE_WINDOW), sent here through libX11 itself."""
+with a screen of its own, keys sent with xdotool or straight through the X
+test extension (as a keyboard types them), the window read back with
+ImageMagick's import, and the close request a window manager sends when the
+user closes a window (WM_DELETE_WINDOW), sent here through libX11 itself."""
 
 import ctypes
 import ctypes.util
@@ -32,8 +32,9 @@ def unavailable():
     missing = ["%s (Debian package %s)" % (name, package) for name, package in TOOLS.items() if not tool(name)]
     if missing:
         return "not installed: " + ", ".join(missing)
-    if not ctypes.util.find_library("X11"):
-        return "libX11 is not installed"
+    for library, package in (("X11", "libx11-6"), ("Xtst", "libxtst6")):
+        if not ctypes.util.find_library(library):
+            return "lib%s is not installed (Debian package %s)" % (library, package)
     return None
 
 
@@ -94,6 +95,19 @@ class Display:
         """Presses and releases each key (xdotool's names: "S" is Shift+s),
         one right after the other."""
         self.run_tool(tool("xdotool"), "key", "--delay", "0", *names)
+
+    def keys_at_once(self, *names):
+        """Presses and releases each key (X keysym names) in one message to
+        the server, so that the program receives them together."""
+        with _Xlib(self.name) as (x11, display):
+            xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+            xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            for name in names:
+                code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+                if not code:
+                    raise AssertionError("no key for " + name)
+                xtst.XTestFakeKeyEvent(display, code, 1, 0)
+                xtst.XTestFakeKeyEvent(display, code, 0, 0)
 
     def size(self, window):
         shell = self.run_tool(tool("xdotool"), "getwindowgeometry", "--shell", str(window)).decode()
@@ -191,6 +205,10 @@ class _Xlib:
         x11.XGetPixel.restype = ctypes.c_ulong
         x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
         x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11, self.display = x11, x11.XOpenDisplay(self.name.encode())

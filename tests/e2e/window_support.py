@@ -1,0 +1,275 @@
+"""A virtual X server for the window tests and the README's screenshot: Xvfb
+with a screen of its own, keys sent with xdotool or straight through the X
+test extension (as a keyboard types them), the window read back with
+ImageMagick's import, and the close request a window manager sends when the
+user closes a window (WM_DELETE_WINDOW), sent here through libX11 itself."""
+
+import ctypes
+import ctypes.util
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+# At this size the 640 x 480 monitor fits twice: the window opens at scale 2.
+SCREEN_WIDTH, SCREEN_HEIGHT = 1400, 1000
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick"}
+SYSTEM_PATH = "/usr/bin:/bin"
+
+
+def tool(name):
+    return shutil.which(name, path=SYSTEM_PATH) or shutil.which(name)
+
+
+def build_has_window():
+    """False for a build without SDL2 (CMake says so to the tests)."""
+    return os.environ.get("DATVISTA_BUILD_HAS_WINDOW", "ON") == "ON"
+
+
+def unavailable():
+    """Why no virtual display can be had here, or None."""
+    missing = ["%s (Debian package %s)" % (name, package) for name, package in TOOLS.items() if not tool(name)]
+    if missing:
+        return "not installed: " + ", ".join(missing)
+    for library, package in (("X11", "libx11-6"), ("Xtst", "libxtst6")):
+        if not ctypes.util.find_library(library):
+            return "lib%s is not installed (Debian package %s)" % (library, package)
+    return None
+
+
+class Display:
+    """A running Xvfb of `width` x `height`; `name` is its DISPLAY value."""
+
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+        read_end, write_end = os.pipe()
+        self.log = tempfile.TemporaryFile()
+        # -displayfd: the server takes a free display number and writes it
+        # here; -br: a black desktop behind the window.
+        self.server = subprocess.Popen(
+            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+             "-br", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.server.wait(timeout=30)
+            self.log.seek(0)
+            raise RuntimeError("Xvfb did not start: " + self.log.read().decode(errors="replace").strip()[-500:])
+        self.name = ":" + number
+        self.width, self.height = width, height
+
+    def stop(self):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+        self.log.close()
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env.pop("WAYLAND_DISPLAY", None)
+        env["DISPLAY"] = self.name
+        return env
+
+    def run_tool(self, *args):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, timeout=60, check=True).stdout
+
+    def find_window(self, proc, seconds=30):
+        """The id of the program's window once it shows; fails when the
+        program ends first or no window comes."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = subprocess.run([tool("xdotool"), "search", "--onlyvisible", "--name", "^datvista$"],
+                                   env=self.env(), capture_output=True, timeout=60).stdout.split()
+            if found:
+                return int(found[0])
+            if proc.poll() is not None:
+                raise AssertionError("the program ended (status %d) without a window" % proc.returncode)
+            time.sleep(0.02)
+        raise AssertionError("no window within %d s" % seconds)
+
+    def focus(self, window):
+        self.run_tool(tool("xdotool"), "windowfocus", "--sync", str(window))
+
+    def keys(self, *names):
+        """Presses and releases each key (xdotool's names: "S" is Shift+s),
+        one right after the other."""
+        self.run_tool(tool("xdotool"), "key", "--delay", "0", *names)
+
+    def keys_at_once(self, *names):
+        """Presses and releases each key (X keysym names) in one message to
+        the server, so that the program receives them together."""
+        with _Xlib(self.name) as (x11, display):
+            xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+            xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            for name in names:
+                code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+                if not code:
+                    raise AssertionError("no key for " + name)
+                xtst.XTestFakeKeyEvent(display, code, 1, 0)
+                xtst.XTestFakeKeyEvent(display, code, 0, 0)
+
+    def size(self, window):
+        shell = self.run_tool(tool("xdotool"), "getwindowgeometry", "--shell", str(window)).decode()
+        values = dict(line.split("=", 1) for line in shell.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def resize(self, window, width, height):
+        """Moves the window to the screen's corner (a screenshot holds only
+        what lies on the screen) and gives it `width` x `height`."""
+        self.run_tool(tool("xdotool"), "windowmove", "--sync", str(window), "0", "0")
+        self.run_tool(tool("xdotool"), "windowsize", "--sync", str(window), str(width), str(height))
+
+    def shot(self, window):
+        """(width, height, RGB bytes rows from the top) of what the window
+        shows; all of it must lie on the screen."""
+        for _ in range(10):
+            width, height = self.size(window)
+            rgb = self.run_tool(tool("import"), "-window", str(window), "-depth", "8", "rgb:-")
+            if len(rgb) == width * height * 3:
+                return width, height, rgb
+            time.sleep(0.05)  # resized in between: take it again
+        raise AssertionError("the %d x %d window does not lie whole on the screen" % (width, height))
+
+    def save_png(self, window, path):
+        self.run_tool(tool("import"), "-window", str(window), path)
+
+    def ask_close(self, window):
+        """What a window manager sends when the user closes the window."""
+        with _Xlib(self.name) as (x11, display):
+            event = _XEvent()
+            event.xclient.type = 33  # ClientMessage
+            event.xclient.window = window
+            event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.xclient.data[1] = 0  # CurrentTime
+            if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+                raise AssertionError("the close request was not sent")
+
+    def key_repeat(self):
+        """(delay, interval) in ms of the desktop's key repeat: the first
+        repeat comes `delay` after the press, then one every `interval`."""
+        with _Xlib(self.name) as (x11, display):
+            delay, interval = ctypes.c_uint(), ctypes.c_uint()
+            if not x11.XkbGetAutoRepeatRate(display, 0x100, ctypes.byref(delay), ctypes.byref(interval)):
+                raise AssertionError("the key repeat cannot be read")  # 0x100: the core keyboard
+            return delay.value, interval.value
+
+
+class ScreenReader:
+    """Single pixels of the whole screen as (red, green, blue), read through
+    one connection: quick enough to catch the moment a picture appears."""
+
+    def __init__(self, display):
+        self.xlib = _Xlib(display.name)
+
+    def __enter__(self):
+        self.x11, self.display = self.xlib.__enter__()
+        self.root = self.x11.XDefaultRootWindow(self.display)
+        return self
+
+    def __exit__(self, *error):
+        return self.xlib.__exit__(*error)
+
+    def rgb(self, x, y):
+        image = self.x11.XGetImage(self.display, self.root, x, y, 1, 1, ctypes.c_ulong(-1).value, 2)  # ZPixmap
+        if not image:
+            raise AssertionError("cannot read the screen at (%d, %d)" % (x, y))
+        pixel = self.x11.XGetPixel(image, 0, 0)
+        self.x11.XDestroyImage(image)
+        return pixel >> 16 & 255, pixel >> 8 & 255, pixel & 255
+
+
+class _Xlib:
+    """libX11 connected to display `name`: (library, Display pointer)."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __enter__(self):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        x11.XkbGetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_uint),
+                                             ctypes.POINTER(ctypes.c_uint)]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11, self.display = x11, x11.XOpenDisplay(self.name.encode())
+        if not self.display:
+            raise AssertionError("cannot reach " + self.name)
+        return x11, self.display
+
+    def __exit__(self, *error):
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def in_window(frame, width, height):
+    """What a window of `width` x `height` shows for the monitor's 640 x 480
+    RGB `frame`: scaled by the largest whole number that fits (at least 1),
+    each monitor pixel a square, centred on black. Worked out here, not
+    taken from the program."""
+    scale = max(1, min(width // 640, height // 480))
+    left, top = (width - 640 * scale) // 2, (height - 480 * scale) // 2
+    assert left >= 0 and top >= 0, "the window is no smaller than the monitor"
+    black_row = bytes(3 * width)
+    rows = [black_row] * top
+    margin_left, margin_right = bytes(3 * left), bytes(3 * (width - left - 640 * scale))
+    for y in range(480):
+        line = frame[3 * 640 * y:3 * 640 * (y + 1)]
+        wide = bytearray(3 * 640 * scale)
+        for k in range(scale):
+            for channel in range(3):
+                wide[3 * k + channel::3 * scale] = line[channel::3]
+        row = margin_left + bytes(wide) + margin_right
+        rows += [row] * scale
+    rows += [black_row] * (height - top - 480 * scale)
+    return b"".join(rows)
+
+
+def first_difference(got, want, width):
+    at = next(i for i in range(min(len(got), len(want))) if got[i] != want[i]) // 3
+    return "first difference at (%d, %d): %s, expected %s" % (
+        at % width, at // width, tuple(got[3 * at:3 * at + 3]), tuple(want[3 * at:3 * at + 3]))
+
+
+def wait_until_shown(display, window, frame, proc, seconds=20):
+    """Waits until the window shows the monitor `frame` at its scale; returns
+    None then, or what differs when it did not within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        width, height, got = display.shot(window)
+        want = in_window(frame, width, height)
+        if got == want:
+            return None
+        if time.monotonic() > deadline or proc.poll() is not None:
+            return "%d x %d window: %s" % (width, height, first_difference(got, want, width))
+        time.sleep(0.02)

@@ -56,10 +56,10 @@ static bool parse_machine(const char* text, pc98_config* config) {
 // one can be shown.
 static const presenter* choose_presenter(const char* screen) {
   char why[512];
-  if (!screen) return window_presenter_start(why, sizeof why);
+  if (!screen) return window_presenter_start(false, why, sizeof why);
   if (std::strcmp(screen, "off") == 0) return nullptr;
   if (std::strcmp(screen, "window") == 0) {
-    const presenter* window = window_presenter_start(why, sizeof why);
+    const presenter* window = window_presenter_start(true, why, sizeof why);
     if (!window) refuse("DATVISTA_SCREEN", screen, why);
     return window;
   }

@@ -58,9 +58,10 @@ static void show_frame() {
   std::remove(partial);
 }
 
+static bool open_nothing() { return true; }
 static void close_nothing() {}
 
-static const presenter frames_presenter = {"frames", show_frame, stdin_key_poll, stdin_wait_for_input,
+static const presenter frames_presenter = {"frames", open_nothing, show_frame, stdin_key_poll, stdin_wait_for_input,
                                            stdin_input_ended, close_nothing};
 
 const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) {

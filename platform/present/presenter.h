@@ -5,6 +5,9 @@
 // standard input), the headless frames presenter, or a window.
 struct presenter {
   const char* name;
+  // Makes ready to show a screen, when a viewer run first looks for one;
+  // false when it cannot (the run then converts).
+  bool (*open)();
   // Shows what the monitor shows now; called at each pause of a viewer run.
   void (*show)();
   // The code of a waiting key, -1 when none is waiting.
@@ -28,3 +31,7 @@ void presenter_install(const presenter* p);
 
 // True when a presenter that shows a screen is in use.
 bool presenter_shows_screen();
+
+// Opens the presenter in use; where it cannot open, no_presenter takes its
+// place and the result is false.
+bool presenter_open();

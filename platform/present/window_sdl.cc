@@ -14,9 +14,11 @@
 #include "platform/present/window_sdl_keys.h"
 #include "platform/stdin_keys.h"
 
-// The window opens at the first pause that shows the monitor (a converter
-// run never opens one) and stays until the end of the run. Until it opens,
-// keys come from standard input; from then on only from the window.
+// SDL2's video opens when a viewer run looks for its screen (at once where
+// the user asked for a window), the window at the first pause that shows the
+// monitor; a converter run opens neither. The window stays until the end of
+// the run. Until it opens, keys come from standard input; from then on only
+// from the window.
 
 constexpr int exit_no_window = 1;
 constexpr int wait_slice_ms = 1000;  // longest single block of a wait; an event ends it at once
@@ -24,6 +26,7 @@ constexpr int key_queue_size = 256;  // keys beyond it are dropped, like a full 
 constexpr int max_bytes_per_pixel = 4;
 
 static SDL_Window* window = nullptr;
+static bool video_open = false;  // SDL2's video is up on a desktop
 static bool close_asked = false;
 
 // The monitor's picture as last taken, and in the window surface's format.
@@ -228,8 +231,6 @@ static void window_close() {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
-static const presenter window_presenter = {"window",           window_show,        window_poll_key,
-                                           window_wait_for_input, window_input_ended, window_close};
 
 static bool is_set(const char* variable) {
   const char* value = std::getenv(variable);
@@ -264,11 +265,8 @@ static bool is_desktop_driver(const char* driver) {
   return false;
 }
 
-const presenter* window_presenter_start(char* why, size_t cap) {
-  if (!is_set(desktops[0].variable) && !is_set(desktops[1].variable)) {
-    std::snprintf(why, cap, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-    return nullptr;
-  }
+// Opens SDL2's video for a window on the desktop; false with the reason in `why`.
+static bool open_video(char* why, size_t cap) {
   // Ctrl-C in the terminal ends the run as it always did, not as a window event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A viewer that waits for a key is no reason to keep the screen awake.
@@ -276,13 +274,13 @@ const presenter* window_presenter_start(char* why, size_t cap) {
   if (!open_desktop_video()) {
     std::snprintf(why, cap, "no graphical display that SDL2 can open (%s)", SDL_GetError());
     SDL_Quit();
-    return nullptr;
+    return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!is_desktop_driver(driver)) {
     std::snprintf(why, cap, "SDL2's video driver %s shows no window on a desktop", driver);
     SDL_Quit();
-    return nullptr;
+    return false;
   }
   // On X11 the window's pixels go to the server as they are; SDL2 would
   // otherwise pass them through OpenGL, which costs start-up time and memory
@@ -290,9 +288,31 @@ const presenter* window_presenter_start(char* why, size_t cap) {
   if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_EventState(SDL_KEYUP, SDL_IGNORE);
+  video_open = true;
+  return true;
+}
+
+// When a viewer run looks for its screen: a display that cannot be opened
+// makes it a converter run.
+static bool window_open() {
+  char why[256];
+  return video_open || open_video(why, sizeof why);
+}
+
+static const presenter window_presenter = {"window",           window_open,          window_show,
+                                           window_poll_key,    window_wait_for_input, window_input_ended,
+                                           window_close};
+
+const presenter* window_presenter_start(bool required, char* why, size_t cap) {
+  if (!is_set(desktops[0].variable) && !is_set(desktops[1].variable)) {
+    std::snprintf(why, cap, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return nullptr;
+  }
   window = nullptr;
+  video_open = false;
   close_asked = false;
   frame_taken = false;
   key_first = key_count = 0;
+  if (required && !open_video(why, cap)) return nullptr;
   return &window_presenter;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/host_exit.h"
+#include "platform/host_guard.h"
 #include "platform/pc98/machine.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
@@ -71,6 +72,7 @@ static const presenter* choose_presenter(const char* screen) {
 }
 
 void host_start() {
+  host_guard_process();
   const char* machine = setting("DATVISTA_MACHINE");
   pc98_config config;
   config.pc98 = config.extended_display = true;  // with a presenter: a PC-9821 by default

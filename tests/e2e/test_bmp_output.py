@@ -22,10 +22,11 @@ CANNOT_WRITE = "\nﾌｧｲﾙが書けません."
 
 def convert(work, limit=None):
     """Converter run of work/in/*.DAT into work/out, the size of every file it
-    writes held to `limit` bytes when given (a full disk)."""
+    writes held to `limit` bytes when given, as `ulimit -f` holds it (SIGXFSZ
+    left at its default action, which ends the process)."""
     def hold_file_size():
         if limit is not None:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
@@ -104,7 +105,7 @@ class ReadBackByPil(unittest.TestCase):
 
 
 class WritesThatFail(unittest.TestCase):
-    def test_full_disk_ends_the_run_and_earlier_pictures_are_whole(self):
+    def test_file_size_limit_ends_the_run_and_earlier_pictures_are_whole(self):
         work = util.scratch_dir(self, "bmp-")
         # JUKE.DAT's three small pictures come first; TITLE.bmp does not fit.
         pictures = generate(work, ["JUKE.DAT", "TITLE.DAT"])

@@ -1,9 +1,12 @@
 #include "archive/layouts.h"
 
+#include <cerrno>
+
 #include "archive/clut.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
 #include "output/emit.h"
+#include "platform/dos_file.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/texts.h"
@@ -11,7 +14,7 @@
 
 static FILE* open_archive(const char* path) {
   FILE* stream = cache_open(path, "rb-");
-  if (!stream) quit_with_message(text_cannot_open_input, exit_error);
+  if (!stream) quit_with_error(text_cannot_open_input, path, dos_error_text(errno));
   return stream;
 }
 

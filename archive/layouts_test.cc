@@ -232,7 +232,8 @@ TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedEndsTheRunWithItsMessage) {
           console_set_sink(print_to_stderr);
           layout(missing.c_str());
         },
-        testing::ExitedWithCode(1), text_cannot_open_input);
+        testing::ExitedWithCode(1),
+        "datvista: " + missing + ": No such file or directory\n" + text_cannot_open_input + "\n");
   EXPECT_TRUE(written().empty());
 }
 

@@ -26,11 +26,16 @@ static bool is_kept(const struct stat& st, const host_file_id* keep) {
   return keep && static_cast<uint64_t>(st.st_dev) == keep->device && static_cast<uint64_t>(st.st_ino) == keep->inode;
 }
 
+static dos_create_fn create_hook = nullptr;
+
+void dos_set_create_hook(dos_create_fn hook) { create_hook = hook; }
+
 // The file is opened without O_TRUNC and emptied only once it is known not to
 // be `keep`; without O_NONBLOCK a FIFO that nobody reads would block the open.
 FILE* dos_create(const char* dos_path, const host_file_id* keep) {
   char host[host_path_max];
   if (!to_host_path(dos_path, host, sizeof host)) return nullptr;
+  if (create_hook) return create_hook(host);
   int fd = open(host, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;

@@ -29,6 +29,12 @@ FILE* dos_create(const char* dos_path, const host_file_id* keep);
 // system's own, or for dos_create's refusal of `keep`, that.
 const char* dos_error_text(int error);
 
+// Test seam: where dos_create's files go instead of the host's file system,
+// given the host path (null puts the host back). A harness that runs many
+// conversions keeps their pictures in memory so.
+using dos_create_fn = FILE* (*)(const char* host_path);
+void dos_set_create_hook(dos_create_fn hook);
+
 // Size of a file in bytes; false when it cannot be queried.
 bool dos_file_size(const char* dos_path, int64_t* size);
 

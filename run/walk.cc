@@ -1,6 +1,5 @@
 #include "run/walk.h"
 
-#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,8 +80,9 @@ void enumerate_inputs(const char* pattern) {
     // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
     const char* name = walk_search.name;
     const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
-    // Room for the longest name a directory holds, so that a path too long is shown whole.
-    static char path[host_path_max + 2 + NAME_MAX + 1];
+    // Room for a directory's longest names too, so that a path too long is shown whole.
+    constexpr size_t longest_name = 255;
+    static char path[sizeof prefix + 2 + longest_name + 1];
     int length = std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
     if (length < 0 || static_cast<size_t>(length) >= host_path_max) quit_path_too_long(path);
     dispatch_archive(path);

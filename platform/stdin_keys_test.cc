@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,9 +17,6 @@
 #include "stdin_pipe.h"
 
 namespace {
-
-// An address no page is mapped at, hidden from the compiler.
-void* volatile fault_address = nullptr;
 
 // Every key that comes within a generous while, then none.
 std::vector<int> keys_until_quiet() {
@@ -179,8 +177,8 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
     if (w.signal == 0) std::exit(0);
     if (w.fault) {
       alarm(10);  // a fault that kept coming back would end here
-      int* target = static_cast<int*>(fault_address);
-      *target = 1;
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile int*>(page) = 1;
     }
     raise(w.signal);
     _exit(99);  // the signal should have ended the child
@@ -205,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       way_out{"SIGTERM", SIGTERM, false}, way_out{"SIGHUP", SIGHUP, false},
                       way_out{"SIGQUIT", SIGQUIT, false}, way_out{"SIGPIPE", SIGPIPE, false},
                       way_out{"SIGALRM", SIGALRM, false}, way_out{"SIGUSR1", SIGUSR1, false},
-                      way_out{"SIGABRT", SIGABRT, false}, way_out{"SIGSEGV", SIGSEGV, false},
-                      way_out{"SIGRTMIN", SIGRTMIN, false}, way_out{"segmentation_fault", SIGSEGV, true}),
+                      way_out{"SIGABRT", SIGABRT, false}, way_out{"SIGRTMIN", SIGRTMIN, false},
+                      way_out{"segmentation_fault", SIGSEGV, true}),
     [](const ::testing::TestParamInfo<way_out>& info) { return std::string(info.param.name); });
 
 TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {

@@ -9,7 +9,8 @@
 // A 5-bit PlayStation channel widened to 8 bits, truncated.
 static uint8_t widen_channel(unsigned v) { return static_cast<uint8_t>(v * 255 / 31); }
 
-void clut_colour_to_entry(uint16_t colour, uint8_t entry[4]) {
+// One 15-bit PlayStation colour (bit 15 not read) as a palette entry.
+static void clut_colour_to_entry(uint16_t colour, uint8_t entry[4]) {
   entry[0] = widen_channel((colour >> 10) & 31);  // blue
   entry[1] = widen_channel((colour >> 5) & 31);   // green
   entry[2] = widen_channel(colour & 31);          // red

@@ -1,9 +1,13 @@
 #include "archive/layouts.h"
 
+#include <cerrno>
+
 #include "archive/clut.h"
+#include "archive/entry_numbers.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
 #include "output/emit.h"
+#include "platform/dos_file.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/texts.h"
@@ -11,7 +15,7 @@
 
 static FILE* open_archive(const char* path) {
   FILE* stream = cache_open(path, "rb-");
-  if (!stream) quit_with_message(text_cannot_open_input, exit_error);
+  if (!stream) quit_with_error(text_cannot_open_input, path, dos_error_text(errno));
   return stream;
 }
 
@@ -56,14 +60,16 @@ void layout_single_tim(const char* path) {
   cache_close(stream);
 }
 
-// Entry i's first picture is number i; the extra pictures of a TIM with several
-// colour tables are numbered after the last entry, in the order met.
+// Entry i's first picture is number i; the numbers of the extra pictures of a
+// TIM with several colour tables depend on what the later entries hold, so
+// every entry's header is read first.
 static void layout_tim_table(const char* path, const tim_table& table) {
   FILE* stream = open_archive(path);
-  int next_extra_index = table.entries;
+  entry_numbering plan;
+  plan_entry_numbers(stream, table, &plan);
   for (int i = 0; i < table.entries; ++i) {
     cache_seek(stream, table.offsets[i], 0);
-    read_tim_set_at_entry(stream, i, &next_extra_index);
+    read_tim_set_at_entry(stream, &plan, i);
   }
   cache_close(stream);
 }

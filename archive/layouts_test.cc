@@ -1,6 +1,7 @@
 #include "archive/layouts.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
@@ -94,36 +95,67 @@ TEST_F(LayoutTest, EntriesThatAreNotTimsAreSkippedAndLaterEntriesKeepTheirIndexe
   expect_shows(read_bmp(out("MEMO05.bmp")), tims[5], 0);
 }
 
-// Extra tables of a TIM are numbered after the last entry, in the order met,
-// so that they never overwrite the pictures of the entries that follow.
-TEST_F(LayoutTest, ExtraTablesAreNumberedAfterTheLastEntry) {
+// What a table layout writes when its entries hold TIMs of `tables` colour
+// tables each (0: no TIM there), and which entry and table each file shows.
+struct numbering_case {
+  const char* file;
+  void (*layout)(const char*);
+  const tim_table* table;
+  std::vector<int> tables;
+  std::vector<std::tuple<std::string, int, int>> pictures;  // name, entry, table
+};
+void PrintTo(const numbering_case& c, std::ostream* os) { *os << c.file; }
+
+class ExtraPictureNumbers : public ArchiveTest, public ::testing::WithParamInterface<numbering_case> {};
+
+// Every file the plain numbering (entry i's tables as i, i + 1, ...) leaves on
+// disk keeps its name; only a picture that a later entry would write over
+// moves, to the first number past all the archive uses, in the order met.
+TEST_P(ExtraPictureNumbers, KeepEveryNameTheyCanAndLoseNoPicture) {
+  const numbering_case& c = GetParam();
+  std::vector<tim_image> tims;
   std::vector<std::pair<uint32_t, bytes>> parts;
-  std::vector<tim_image> tims = place_tims(table_layouts[2], &parts);  // MEMO, 8 entries
-  tims[1] = make_tim({.flags = 8, .units = 2, .rows = 2, .declared_tables = 3, .seed = 20});
-  tims[4] = make_tim({.flags = 9, .units = 1, .rows = 3, .declared_tables = 2, .seed = 21});
-  parts[1].second = tims[1].data;
-  parts[4].second = tims[4].data;
-  const std::string path = archive("MEMO.DAT");
+  for (size_t i = 0; i < c.tables.size(); ++i) {
+    tims.push_back(make_tim({.flags = uint16_t(i % 2 ? 9 : 8), .units = 2, .rows = 2,
+                             .declared_tables = uint16_t(c.tables[i]), .seed = unsigned(i + 1)}));
+    if (c.tables[i] > 0) parts.push_back({c.table->offsets[i], tims.back().data});
+  }
+  const std::string path = archive(c.file);
   write_archive(path, parts);
-  layout_memo(path.c_str());
-  EXPECT_EQ(written().size(), 11u);
-  for (int i = 0; i < 8; ++i) expect_shows(read_bmp(out(numbered("MEMO", i))), tims[i], 0);
-  expect_shows(read_bmp(out("MEMO08.bmp")), tims[1], 1);
-  expect_shows(read_bmp(out("MEMO09.bmp")), tims[1], 2);
-  expect_shows(read_bmp(out("MEMO0a.bmp")), tims[4], 1);
+  c.layout(path.c_str());
+  std::set<std::string> names;
+  for (const auto& [name, entry, table] : c.pictures) {
+    SCOPED_TRACE(name);
+    names.insert(name);
+    expect_shows(read_bmp(out(name)), tims[entry], table);
+  }
+  EXPECT_EQ(written(), names);
+  expect_clean_end();
 }
 
-TEST_F(LayoutTest, TimPairNumbersExtrasFromTwo) {
-  const tim_image first = make_tim({.declared_tables = 2});
-  const tim_image second = make_tim({.declared_tables = 2, .seed = 3});
-  const std::string path = archive("JOKER.DAT");
-  write_archive(path, {{0, first.data}, {154144, second.data}});
-  layout_tim_pair(path.c_str());
-  expect_shows(read_bmp(out("JOKER00.bmp")), first, 0);
-  expect_shows(read_bmp(out("JOKER01.bmp")), second, 0);
-  expect_shows(read_bmp(out("JOKER02.bmp")), first, 1);
-  expect_shows(read_bmp(out("JOKER03.bmp")), second, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtraPictureNumbers,
+    ::testing::Values(
+        // Entry 3 of three tables, entry 4 no TIM: MEMO04 stays entry 3's second table.
+        numbering_case{"MEMO.DAT", layout_memo, &memo_table, {1, 1, 1, 3, 0, 1, 1, 1},
+                       {{"MEMO00.bmp", 0, 0}, {"MEMO01.bmp", 1, 0}, {"MEMO02.bmp", 2, 0},
+                        {"MEMO03.bmp", 3, 0}, {"MEMO04.bmp", 3, 1}, {"MEMO05.bmp", 5, 0},
+                        {"MEMO06.bmp", 6, 0}, {"MEMO07.bmp", 7, 0}, {"MEMO08.bmp", 3, 2}}},
+        // The second TIM's tables keep 01 and 02; the first TIM's move past them.
+        numbering_case{"BJ.DAT", layout_tim_pair, &tim_pair_table, {3, 2},
+                       {{"BJ00.bmp", 0, 0}, {"BJ01.bmp", 1, 0}, {"BJ02.bmp", 1, 1},
+                        {"BJ03.bmp", 0, 1}, {"BJ04.bmp", 0, 2}}},
+        // The last entry's tables run past the table; spares come after them.
+        numbering_case{"TEL.DAT", layout_tel, &tel_table, {2, 1, 3},
+                       {{"TEL00.bmp", 0, 0}, {"TEL01.bmp", 1, 0}, {"TEL02.bmp", 2, 0},
+                        {"TEL03.bmp", 2, 1}, {"TEL04.bmp", 2, 2}, {"TEL05.bmp", 0, 1}}},
+        // A missing first entry: its number is simply unused.
+        numbering_case{"JOKER.DAT", layout_tim_pair, &tim_pair_table, {0, 2},
+                       {{"JOKER01.bmp", 1, 0}, {"JOKER02.bmp", 1, 1}}}),
+    [](const ::testing::TestParamInfo<numbering_case>& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
 
 TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
   const tim_image one = make_tim({.flags = 9, .units = 3, .rows = 2});
@@ -232,7 +264,8 @@ TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedEndsTheRunWithItsMessage) {
           console_set_sink(print_to_stderr);
           layout(missing.c_str());
         },
-        testing::ExitedWithCode(1), text_cannot_open_input);
+        testing::ExitedWithCode(1),
+        "datvista: " + missing + ": No such file or directory\n" + text_cannot_open_input + "\n");
   EXPECT_TRUE(written().empty());
 }
 

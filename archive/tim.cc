@@ -1,6 +1,7 @@
 #include "archive/tim.h"
 
 #include "archive/clut.h"
+#include "archive/entry_numbers.h"
 #include "archive/le_bytes.h"
 #include "output/emit.h"
 #include "run/out_name.h"
@@ -62,31 +63,36 @@ static void emit_tim_recoloured(FILE* stream, const tim_header& tim) {
   else emit_recoloured_8bpp(stream, tim.width, tim.height);
 }
 
-void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index) {
+// The pictures of the TIM at the stream's position, one per colour table,
+// numbered by `plan` when there is one, else from `first_index` (-1 as
+// read_tim_set says).
+static void read_tim_pictures(FILE* stream, int first_index, entry_numbering* plan, int entry) {
   tim_header tim;
   if (!read_tim_header(stream, &tim)) return;
 
   load_table(stream, tim, 0);
   cache_seek(stream, tim.pixels_at, 0);
-  int index = first_index;
-  if (first_index != -1) {
+  if (plan) {
+    make_out_name(entry_picture_number(plan, entry, 0));
+  } else if (first_index != -1) {
     make_out_name(first_index);
-  } else {
-    // A lone picture keeps the whole-archive name the caller built.
-    index = 0;
-    if (tim.declared_tables > 1) make_out_name(0);
+  } else if (tim.declared_tables > 1) {
+    make_out_name(0);  // a lone picture keeps the whole-archive name the caller built
   }
   emit_tim_picture(stream, tim);
 
   // Later tables recolour the same pixels.
+  const int first = first_index == -1 ? 0 : first_index;
   const int pictures = tim_picture_count(tim);
   for (int table = 1; table < pictures; ++table) {
-    if (next_extra_index) index = (*next_extra_index)++;
-    else ++index;
-    make_out_name(index);
+    make_out_name(plan ? entry_picture_number(plan, entry, table) : first + table);
     load_table(stream, tim, table);
     emit_tim_recoloured(stream, tim);
   }
 }
 
-void read_tim_set(FILE* stream, int first_index) { read_tim_set_at_entry(stream, first_index, nullptr); }
+void read_tim_set(FILE* stream, int first_index) { read_tim_pictures(stream, first_index, nullptr, 0); }
+
+void read_tim_set_at_entry(FILE* stream, entry_numbering* plan, int entry) {
+  read_tim_pictures(stream, entry, plan, entry);
+}

@@ -10,10 +10,10 @@
 // Leaves the stream anywhere.
 void read_tim_set(FILE* stream, int first_index);
 
-// As read_tim_set, for archives whose entries carry fixed indexes: the first
-// picture gets `first_index`, each later table's picture *next_extra_index,
-// which then moves on, so that extra pictures never take a later entry's index.
-void read_tim_set_at_entry(FILE* stream, int first_index, int* next_extra_index);
+// As read_tim_set, for the TIM of entry `entry` of a layout whose entries
+// carry fixed numbers: its pictures are numbered as `plan` says.
+struct entry_numbering;
+void read_tim_set_at_entry(FILE* stream, entry_numbering* plan, int entry);
 
 // What the header of a supported TIM says.
 struct tim_header {

@@ -15,6 +15,7 @@ static const uint32_t tel_offsets[] = {0, 154144, 186976};
 
 template <int N>
 static constexpr tim_table table_of(const uint32_t (&offsets)[N]) {
+  static_assert(N <= max_tim_entries);
   return {offsets, N};
 }
 

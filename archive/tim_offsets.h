@@ -3,6 +3,8 @@
 
 // Where the TIM images of the table layouts begin, as byte offsets from the
 // archive's start, entry 0 first. Entry i's first picture has index i.
+constexpr int max_tim_entries = 34;  // "slide1", the longest table
+
 struct tim_table {
   const uint32_t* offsets;
   int entries;

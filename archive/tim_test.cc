@@ -18,12 +18,11 @@ class TimTest : public ArchiveTest {
   }
 
   // Writes `data` as the archive TITLE.DAT and runs read_tim_set over it.
-  void read_set(const bytes& data, int first_index, int* next_extra = nullptr) {
+  void read_set(const bytes& data, int first_index) {
     write_archive(path_, {{0, data}});
     FILE* f = cache_open(path_.c_str(), "rb-");
     ASSERT_NE(f, nullptr);
-    if (next_extra) read_tim_set_at_entry(f, first_index, next_extra);
-    else read_tim_set(f, first_index);
+    read_tim_set(f, first_index);
     cache_close(f);
   }
 
@@ -132,17 +131,6 @@ TEST_F(TimTest, EachTableRecoloursTheSamePixels) {
     expect_shows(read_bmp(out("TITLE0" + std::to_string(t) + ".bmp")), tim, t);
   }
   expect_clean_end();
-}
-
-TEST_F(TimTest, ExtraTablesTakeTheNextExtraIndexes) {
-  const tim_image tim = make_tim({.declared_tables = 3});
-  int next_extra = 8;
-  read_set(tim.data, 2, &next_extra);
-  EXPECT_EQ(next_extra, 10);
-  ASSERT_EQ(written(), (std::set<std::string>{"TITLE02.bmp", "TITLE08.bmp", "TITLE09.bmp"}));
-  expect_shows(read_bmp(out("TITLE02.bmp")), tim, 0);
-  expect_shows(read_bmp(out("TITLE08.bmp")), tim, 1);
-  expect_shows(read_bmp(out("TITLE09.bmp")), tim, 2);
 }
 
 TEST_F(TimTest, ReadsTheTimWhereTheStreamStands) {

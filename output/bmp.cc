@@ -1,8 +1,11 @@
 #include "output/bmp.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "output/palette.h"
+#include "platform/dos_file.h"
+#include "run/out_name.h"
 #include "run/quit.h"
 #include "run/texts.h"
 #include "stream/cache_stream.h"
@@ -66,10 +69,15 @@ void write_bmp_header(FILE* out, int width, int height, int colours) {
   write_or_quit(palette, 1, palette_bytes, out);
 }
 
+// The file being written is always the one out_path names.
+[[noreturn]] static void quit_cannot_write() {
+  quit_with_error(text_cannot_write, out_path, dos_error_text(errno));
+}
+
 void write_or_quit(const void* data, size_t size, size_t count, FILE* out) {
-  if (std::fwrite(data, size, count, out) < count) quit_with_message(text_cannot_write, exit_error);
+  if (std::fwrite(data, size, count, out) < count) quit_cannot_write();
 }
 
 void close_or_quit(FILE* out) {
-  if (cache_close(out) != 0) quit_with_message(text_cannot_write, exit_error);
+  if (cache_close(out) != 0) quit_cannot_write();
 }

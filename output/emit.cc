@@ -1,5 +1,6 @@
 #include "output/emit.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
 #include "output/key_pause.h"
+#include "platform/dos_file.h"
 #include "run/out_name.h"
 #include "run/quit.h"
 #include "run/settings.h"
@@ -41,7 +43,7 @@ static void save_picture(FILE* stream, int w, int h, int bits) {
     return;
   }
   FILE* out = cache_open(out_path, "wb");
-  if (!out) quit_with_message(text_cannot_create, exit_error);
+  if (!out) quit_with_error(text_cannot_create, out_path, dos_error_text(errno));
   // Larger writes than the file layer's default: one BMP file is open at a time.
   static char out_buffer[64 * 1024];
   std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);

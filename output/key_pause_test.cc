@@ -1,12 +1,18 @@
 #include "output/key_pause.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host_exit.h"
 #include "run/run_state.h"
 #include "run/settings.h"
+#include "pty_stdin.h"
 #include "scripted_keys.h"
 #include "test_support.h"
 
@@ -111,6 +117,47 @@ TEST_F(KeyPauseDeathTest, EscapeOrTheEndOfInputEndsTheRunWithStatusZero) {
         },
         ::testing::ExitedWithCode(0), aborted);
   }
+}
+
+// A wait on a terminal that hangs up without a SIGHUP reaching the program:
+// the wait ends as [ESC] would, and does not spin while it lasts.
+int child_console = -1;
+void console_to_child_pipe(const char* data, size_t size) {
+  if (write(child_console, data, size) != static_cast<ssize_t>(size)) _exit(97);
+}
+[[noreturn]] void exit_at_once(int status) { _exit(status); }
+
+TEST(KeyPauseOnATerminal, HangUpEndsTheWaitLikeEscape) {
+  pty_stdin terminal;
+  ASSERT_TRUE(terminal.ok());
+  int console[2];
+  ASSERT_EQ(pipe(console), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A wait that spun at full load would be stopped here.
+    struct rlimit cpu = {2, 2};
+    setrlimit(RLIMIT_CPU, &cpu);
+    terminal.forget_typing_side();
+    close(console[0]);
+    run_state_reset();
+    child_console = console[1];
+    console_set_sink(console_to_child_pipe);
+    host_exit_hook = exit_at_once;
+    key_pause();
+    _exit(99);  // a wait that ended without ending the run
+  }
+  close(console[1]);
+  usleep(200 * 1000);  // the child is in its wait by now
+  terminal.hang_up();
+  std::string said;
+  char chunk[64];
+  for (ssize_t got; (got = read(console[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<size_t>(got));
+  close(console[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(said, "\a\n中断します.\n");
 }
 
 }  // namespace

@@ -162,23 +162,6 @@ static size_t convert_one(const unsigned char* p, size_t* consumed, unsigned cha
   return code_point == no_character ? 0 : encode_sjis(code_point, out);
 }
 
-long utf8_to_shift_jis(const char* text, char* out, size_t cap) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t used = 0;
-  while (*p) {
-    size_t consumed;
-    unsigned char bytes[2];
-    size_t length = convert_one(p, &consumed, bytes);
-    p += consumed;
-    if (length == 0 || used + length + 1 > cap) return -1;
-    std::memcpy(out + used, bytes, length);
-    used += length;
-  }
-  if (cap == 0) return -1;
-  out[used] = 0;
-  return static_cast<long>(used);
-}
-
 // Converts character by character through a small buffer, so texts of any
 // length pass; a character without a Shift-JIS form goes out as its UTF-8
 // bytes rather than being lost.

@@ -19,11 +19,6 @@ void console_flush();
 // The encoding in use; chosen from the environment on first use.
 console_encoding console_current_encoding();
 
-// Converts a UTF-8 text to Shift-JIS into `out` (capacity `cap`, zero-ended).
-// Returns the length written, or -1 when a character has no Shift-JIS form or
-// the text does not fit.
-long utf8_to_shift_jis(const char* text, char* out, size_t cap);
-
 // Test seams: catch the console bytes instead of writing them to standard
 // output (null restores standard output), and force an encoding.
 using console_sink_fn = void (*)(const char* data, size_t size);

@@ -13,10 +13,16 @@
 static std::string caught;
 static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }
 
+// What the console receives for `text` in Shift-JIS.
 static std::string to_sjis(const char* text) {
-  char out[4096];
-  long length = utf8_to_shift_jis(text, out, sizeof out);
-  return length < 0 ? std::string("<none>") : std::string(out, static_cast<size_t>(length));
+  caught.clear();
+  console_set_sink(catch_bytes);
+  console_set_encoding(console_encoding::shift_jis);
+  console_write(text);
+  std::string bytes = caught;
+  caught.clear();
+  console_reset();
+  return bytes;
 }
 
 static const char* const all_texts[] = {text_banner,       text_usage,         text_outdir_not_found,
@@ -33,13 +39,11 @@ TEST(ShiftJis, KnownBytes) {
   EXPECT_EQ(to_sjis("Usage : x\n"), "Usage : x\n");
 }
 
-TEST(ShiftJis, RefusesWhatItCannotWrite) {
-  char out[4];
-  EXPECT_EQ(utf8_to_shift_jis("€", out, sizeof out), -1);  // not in the program's texts
-  EXPECT_EQ(utf8_to_shift_jis("\xFF", out, sizeof out), -1);
-  EXPECT_EQ(utf8_to_shift_jis("\xE3\x81", out, sizeof out), -1);  // cut sequence
-  EXPECT_EQ(utf8_to_shift_jis("abcd", out, sizeof out), -1);    // no room for the zero
-  EXPECT_EQ(utf8_to_shift_jis("abc", out, sizeof out), 3);
+// Bytes without a Shift-JIS form are not lost: they pass as they are.
+TEST(ShiftJis, PassesWhatItCannotConvertUnchanged) {
+  EXPECT_EQ(to_sjis("€"), "€");  // not in the program's texts
+  EXPECT_EQ(to_sjis("\xFF"), "\xFF");
+  EXPECT_EQ(to_sjis("a\xE3\x81"), "a\xE3\x81");  // a sequence cut by the text's end
 }
 
 // Every text converts, and exactly as the C library's own CP932 converter does.
@@ -47,7 +51,6 @@ TEST(ShiftJis, EveryTextAgreesWithTheSystemConverter) {
   iconv_t converter = iconv_open("CP932", "UTF-8");
   for (const char* text : all_texts) {
     std::string ours = to_sjis(text);
-    ASSERT_NE(ours, "<none>") << text;
     if (converter == reinterpret_cast<iconv_t>(-1)) continue;
     std::string input = text;
     char out[4096];
@@ -90,10 +93,12 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, WritesTextsInTheChosenEncodingAndNamesUnchanged) {
+  const std::string message = to_sjis(text_outdir_not_found);
+  console_set_sink(catch_bytes);
   console_set_encoding(console_encoding::shift_jis);
   console_write(text_outdir_not_found);
   console_write_raw("bg\xE3\x81\x82.dat");
-  EXPECT_EQ(caught, to_sjis(text_outdir_not_found) + "bg\xE3\x81\x82.dat");
+  EXPECT_EQ(caught, message + "bg\xE3\x81\x82.dat");
 
   caught.clear();
   console_set_encoding(console_encoding::utf8);

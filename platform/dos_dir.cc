@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -73,6 +74,7 @@ bool dos_find_first(const char* pattern, int attributes, dir_search* search) {
   if (!to_host_path(pattern, host, sizeof host)) return false;
   char* slash = std::strrchr(host, '/');
   const char* pattern_name = slash ? slash + 1 : host;
+  errno = ENOENT;
   if (!*pattern_name) return false;  // "DIR\" names no entry
   const char* dir_path = ".";
   if (slash == host) {
@@ -86,6 +88,7 @@ bool dos_find_first(const char* pattern, int attributes, dir_search* search) {
   if (!dir) return false;
   collect_matches(dir, pattern_name, attributes, search);
   closedir(dir);
+  errno = ENOENT;
 
   // Byte order, the same on every file system.
   std::sort(search->matches.begin(), search->matches.end());

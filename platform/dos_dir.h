@@ -15,7 +15,8 @@ struct dir_search {
 // Starts a search for `pattern` (a DOS-form path whose last part may hold "*"
 // and "?"), collecting every match at once. Returns true and sets
 // `search->name` when an entry matches; a drive-prefixed pattern, an empty last
-// part or a directory that cannot be opened match nothing.
+// part or a directory that cannot be opened match nothing. When nothing
+// matches, errno tells why: ENOENT, or why the directory could not be read.
 bool dos_find_first(const char* pattern, int attributes, dir_search* search);
 
 // Moves to the next match; false when no further entry matches.

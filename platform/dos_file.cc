@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
 
@@ -12,6 +13,54 @@ FILE* dos_fopen(const char* dos_path, const char* mode) {
   char host[host_path_max];
   if (!to_host_path(dos_path, host, sizeof host)) return nullptr;
   return std::fopen(host, mode);
+}
+
+bool dos_file_id(FILE* file, host_file_id* id) {
+  struct stat st;
+  if (!file || fstat(fileno(file), &st) != 0) return false;
+  *id = host_file_id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+static bool is_kept(const struct stat& st, const host_file_id* keep) {
+  return keep && static_cast<uint64_t>(st.st_dev) == keep->device && static_cast<uint64_t>(st.st_ino) == keep->inode;
+}
+
+static dos_create_fn create_hook = nullptr;
+
+void dos_set_create_hook(dos_create_fn hook) { create_hook = hook; }
+
+// The file is opened without O_TRUNC and emptied only once it is known not to
+// be `keep`; without O_NONBLOCK a FIFO that nobody reads would block the open.
+FILE* dos_create(const char* dos_path, const host_file_id* keep) {
+  char host[host_path_max];
+  if (!to_host_path(dos_path, host, sizeof host)) return nullptr;
+  if (create_hook) return create_hook(host);
+  int fd = open(host, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (is_kept(st, keep)) {
+    error = EEXIST;
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    error = errno;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  FILE* file = error == 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    if (error == 0) error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+const char* dos_error_text(int error) {
+  if (error == EEXIST) return "is the archive being read";
+  return std::strerror(error != 0 ? error : EIO);
 }
 
 bool dos_file_size(const char* dos_path, int64_t* size) {

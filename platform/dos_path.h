@@ -18,6 +18,12 @@ struct path_parts {
 // Returns false, leaving `parts` empty, when the directory does not fit.
 bool split_path(const char* path, path_parts* parts);
 
-// Turns a DOS-form path into a host path ("\" becomes "/"). Returns false for
-// a drive-prefixed path (it names no host file) or one that does not fit.
+// True for a path that begins with a drive word: any character and ":" ("A:",
+// but also "1:" or "/:", as every two-character output word ending in ":" is
+// taken for a drive). Such a path names no host file.
+bool names_drive(const char* dos_path);
+
+// Turns a DOS-form path into a host path ("\" becomes "/"). Returns false,
+// with errno set, for a path that names a drive (ENOENT: it names no host
+// file) or one that does not fit (ENAMETOOLONG).
 bool to_host_path(const char* dos_path, char* out, size_t cap);

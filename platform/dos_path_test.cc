@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,8 +59,14 @@ TEST(ToHostPath, TurnsBackslashesAndRefusesDrivesAndOverlongPaths) {
   EXPECT_STREQ(out, "OUT/BG00.bmp");
   ASSERT_TRUE(to_host_path("/tmp/a", out, sizeof out));
   EXPECT_STREQ(out, "/tmp/a");
-  EXPECT_FALSE(to_host_path("A:BG00.bmp", out, sizeof out));
-  EXPECT_FALSE(to_host_path("c:\\x", out, sizeof out));
+  // Every drive word of two characters names no host file.
+  for (const char* drive : {"A:BG00.bmp", "c:\\x", "1:BG00.bmp", ".:x", "/:x", ":::"}) {
+    errno = 0;
+    EXPECT_FALSE(to_host_path(drive, out, sizeof out)) << drive;
+    EXPECT_EQ(errno, ENOENT) << drive;
+  }
+  EXPECT_TRUE(to_host_path("./A:BG.DAT", out, sizeof out)) << "a host name holding a colon";
   EXPECT_TRUE(to_host_path("123456789012345", out, sizeof out));
   EXPECT_FALSE(to_host_path("1234567890123456", out, sizeof out));
+  EXPECT_EQ(errno, ENAMETOOLONG);
 }

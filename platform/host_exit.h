@@ -1,8 +1,8 @@
 #pragma once
 
 // Ends the process with `status`, flushing standard output first. A hook, when
-// set, is called instead; it must not return (the fuzz harness jumps back to
-// its own frame, tests may do likewise).
+// set, is called instead; it must not return (a caller that drives runs from
+// inside its own process jumps back to its own frame).
 using host_exit_hook_fn = void (*)(int status);
 extern host_exit_hook_fn host_exit_hook;
 

@@ -1,13 +1,11 @@
 #include "platform/host_start.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host_exit.h"
+#include "platform/host_guard.h"
 #include "platform/pc98/machine.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
@@ -73,17 +71,8 @@ static const presenter* choose_presenter(const char* screen) {
   refuse("DATVISTA_SCREEN", screen, what);
 }
 
-// A process started without standard input (or output) would get the next
-// file it opens in that place: an archive, or the display's connection, would
-// then be read as keys. /dev/null stands in: an input that has ended.
-static void keep_standard_streams_open() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
-}
-
 void host_start() {
-  keep_standard_streams_open();
+  host_guard_process();
   const char* machine = setting("DATVISTA_MACHINE");
   pc98_config config;
   config.pc98 = config.extended_display = true;  // with a presenter: a PC-9821 by default

@@ -16,7 +16,7 @@ constexpr int wait_slice_ms = 100;  // longest single block in stdin_wait_for_in
 static key_source source = key_source::unknown;
 static bool terminal_hung_up = false;
 
-static void learn_source() {
+void stdin_keys_learn() {
   if (fcntl(STDIN_FILENO, F_GETFL) == -1) {
     source = key_source::ended;
   } else if (terminal_take()) {
@@ -49,7 +49,7 @@ static int poll_stream() {
 }
 
 int stdin_key_poll() {
-  if (source == key_source::unknown) learn_source();
+  if (source == key_source::unknown) stdin_keys_learn();
   switch (source) {
     case key_source::terminal: {
       // A byte held back behind an ESC still comes after a hang-up.
@@ -71,7 +71,7 @@ bool stdin_input_ended() {
 }
 
 void stdin_wait_for_input() {
-  if (source == key_source::unknown) learn_source();
+  if (source == key_source::unknown) stdin_keys_learn();
   if (stdin_input_ended()) return;
   if (source == key_source::terminal && !terminal_readable()) {
     // In the background input shows as waiting but cannot be read: just sleep.

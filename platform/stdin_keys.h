@@ -3,6 +3,10 @@
 // Keys from standard input: a terminal (see terminal.h), or a pipe or file
 // read byte by byte whose end is the end of input.
 
+// Learns what standard input is (a terminal, a pipe or file, or closed), as
+// the first use otherwise would.
+void stdin_keys_learn();
+
 // The code (0-255) of a waiting key, -1 when none is waiting.
 int stdin_key_poll();
 

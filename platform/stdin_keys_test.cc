@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pty_stdin.h"
 #include "stdin_pipe.h"
 
 namespace {
@@ -97,38 +99,16 @@ TEST(KeysFromNothing, ClosedOrEmptyInputHasEnded) {
 // A pseudo-terminal on standard input; the test types on its other side.
 class KeysFromATerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal_, 0);
-    saved_stdin_ = dup(STDIN_FILENO);
-    dup2(terminal_, STDIN_FILENO);
-    stdin_keys_reset();
-  }
-  void TearDown() override {
-    stdin_keys_reset();
-    dup2(saved_stdin_, STDIN_FILENO);
-    close(saved_stdin_);
-    close(terminal_);
-    close(master_);
-  }
-  void type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void SetUp() override { ASSERT_TRUE(terminal_.ok()); }
+  void type(const std::string& bytes) { ASSERT_TRUE(terminal_.type(bytes)); }
   // Whether the terminal is in the raw mode: no line editing, no echo, signals on.
   bool raw() {
-    struct termios now;
-    tcgetattr(terminal_, &now);
+    struct termios now = terminal_.modes();
     EXPECT_TRUE(now.c_lflag & ISIG) << "Ctrl-C must still interrupt";
     return !(now.c_lflag & (ICANON | ECHO));
   }
 
-  int master_ = -1;
-  int terminal_ = -1;
-  int saved_stdin_ = -1;
+  pty_stdin terminal_;
 };
 
 TEST_F(KeysFromATerminal, RawOnFirstUseAndGivenBack) {
@@ -163,11 +143,23 @@ TEST_F(KeysFromATerminal, SpecialKeySequencesAreOneKeyOtherThanEscape) {
   }
 }
 
-// In a child that took the terminal raw, `leave` ends it; afterwards the
-// terminal must be back as it was.
+// A hang-up that sends no SIGHUP (the terminal is not the controlling one):
+// poll shows it, and reads give nothing for ever.
+TEST_F(KeysFromATerminal, HangUpEndsTheInput) {
+  type("k");
+  EXPECT_EQ(keys_until_quiet(), std::vector<int>{'k'});
+  EXPECT_FALSE(stdin_input_ended());
+  terminal_.hang_up();
+  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_TRUE(stdin_input_ended());
+}
+
+// In a child that took the terminal raw, `w` ends it; afterwards the terminal
+// must be back as it was.
 struct way_out {
   const char* name;
   int signal;  // 0: a normal exit
+  bool fault;  // the processor's own fault rather than a raised signal
 };
 void PrintTo(const way_out& w, std::ostream* os) { *os << w.name; }
 
@@ -183,6 +175,11 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
     stdin_keys_reset();
     stdin_key_poll();
     if (w.signal == 0) std::exit(0);
+    if (w.fault) {
+      alarm(10);  // a fault that kept coming back would end here
+      void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      *static_cast<volatile int*>(page) = 1;
+    }
     raise(w.signal);
     _exit(99);  // the signal should have ended the child
   }
@@ -190,19 +187,25 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   if (w.signal == 0) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  } else if (w.fault) {
+    // Under the sanitizers their own report ends the child instead.
+    EXPECT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 99));
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the fault kept coming back";
   } else {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == w.signal) << "status " << status;
   }
   EXPECT_FALSE(raw());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeysFromATerminalWayOut,
-                         ::testing::Values(way_out{"exit", 0}, way_out{"SIGINT", SIGINT},
-                                           way_out{"SIGTERM", SIGTERM}, way_out{"SIGHUP", SIGHUP},
-                                           way_out{"SIGQUIT", SIGQUIT}),
-                         [](const ::testing::TestParamInfo<way_out>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeysFromATerminalWayOut,
+    ::testing::Values(way_out{"exit", 0, false}, way_out{"SIGINT", SIGINT, false},
+                      way_out{"SIGTERM", SIGTERM, false}, way_out{"SIGHUP", SIGHUP, false},
+                      way_out{"SIGQUIT", SIGQUIT, false}, way_out{"SIGPIPE", SIGPIPE, false},
+                      way_out{"SIGALRM", SIGALRM, false}, way_out{"SIGUSR1", SIGUSR1, false},
+                      way_out{"SIGABRT", SIGABRT, false}, way_out{"SIGRTMIN", SIGRTMIN, false},
+                      way_out{"segmentation_fault", SIGSEGV, true}),
+    [](const ::testing::TestParamInfo<way_out>& info) { return std::string(info.param.name); });
 
 TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int resumed[2];

@@ -20,9 +20,22 @@ static struct termios saved_termios;
 static struct termios raw_termios;
 static volatile sig_atomic_t raw_active = 0;
 
-constexpr int restored_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-constexpr int restored_signal_count = sizeof restored_signals / sizeof restored_signals[0];
-static struct sigaction previous_actions[restored_signal_count];
+// Every signal whose default action ends the process, and the stop typed at
+// the keyboard: each gives the terminal back first.
+constexpr int restored_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTSTP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+static struct sigaction previous_actions[NSIG];
 static bool handlers_installed = false;
 
 // Job control only stops a background process for touching its controlling
@@ -44,21 +57,30 @@ void terminal_restore() {
   pushed_back = -1;
 }
 
+// A fault the processor raised (not one sent by kill or raise) comes again
+// when the handler returns, the faulting instruction being run once more.
+static bool repeats_on_return(int sig, const siginfo_t* info) {
+  bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+  return fault && info && info->si_code > 0;
+}
+
 // Gives the terminal back, then lets the signal take its earlier action
 // (ending or stopping the process). After a stop the raw mode comes back,
 // unless the process now runs in the background, where the terminal must not
 // be touched; the next poll in the foreground takes it up again.
-static void on_signal(int sig) {
+static void on_signal(int sig, siginfo_t* info, void*) {
   int saved_errno = errno;
   bool was_raw = raw_active != 0;
   if (raw_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     raw_active = 0;
   }
-  int i = 0;
-  while (restored_signals[i] != sig) ++i;
   struct sigaction ours;
-  sigaction(sig, &previous_actions[i], &ours);
+  sigaction(sig, &previous_actions[sig], &ours);
+  if (repeats_on_return(sig, info)) {
+    errno = saved_errno;
+    return;  // the fault comes again, under the earlier action
+  }
   sigset_t only_this;
   sigemptyset(&only_this);
   sigaddset(&only_this, sig);
@@ -69,19 +91,23 @@ static void on_signal(int sig) {
   errno = saved_errno;
 }
 
+static void install_restorer(int sig, const struct sigaction& action) {
+  sigaction(sig, nullptr, &previous_actions[sig]);
+  // A signal the caller chose to ignore stays ignored.
+  if (previous_actions[sig].sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+}
+
 static void install_restorers() {
   if (handlers_installed) return;
   handlers_installed = true;
   std::atexit(terminal_restore);
   struct sigaction action = {};
-  action.sa_handler = on_signal;
+  action.sa_sigaction = on_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int i = 0; i < restored_signal_count; ++i) {
-    sigaction(restored_signals[i], nullptr, &previous_actions[i]);
-    // A signal the caller chose to ignore stays ignored.
-    if (previous_actions[i].sa_handler != SIG_IGN) sigaction(restored_signals[i], &action, nullptr);
-  }
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  for (int sig : restored_signals) install_restorer(sig, action);
+  // Real-time signals end the process too when nothing handles them.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_restorer(sig, action);
 }
 
 bool terminal_take() {
@@ -111,7 +137,11 @@ static int terminal_byte_within(int timeout_ms, bool* ended) {
     unsigned char byte;
     ssize_t got = read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EIO) *ended = true;  // the terminal hung up
+    // In raw mode a read of nothing is also "no key yet"; beside a hang-up it
+    // is the end, since such a terminal reads nothing for ever.
+    bool hung_up = (fd.revents & (POLLHUP | POLLERR)) != 0;
+    bool failed = got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    if ((got == 0 && hung_up) || (failed && (hung_up || errno == EIO))) *ended = true;
     return -1;
   }
   if (fd.revents & (POLLHUP | POLLERR)) *ended = true;

@@ -9,3 +9,8 @@ constexpr int exit_usage = 2;   // the usage text
 // line end), the screen given back, the EMS copy released, the process ended
 // with `exit_status`. Never returns.
 [[noreturn]] void quit_with_message(const char* message, int exit_status);
+
+// A run ended by an error: one line on standard error in the usual form,
+// "datvista: <path>: <reason>" (the path as the host writes it), then as
+// quit_with_message(message, exit_error). Never returns.
+[[noreturn]] void quit_with_error(const char* message, const char* path, const char* reason);

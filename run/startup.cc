@@ -1,10 +1,12 @@
 #include "run/startup.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
 #include "run/out_name.h"
@@ -52,11 +54,11 @@ static void set_out_dir(const char* word) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
   if (length + 1 + out_name_max + 1 > host_path_max) {
-    quit_with_message(text_path_too_long, exit_error);
+    quit_with_error(text_path_too_long, word, dos_error_text(ENAMETOOLONG));
   }
   std::memcpy(out_path, word, length + 1);
   if (length > 0 && out_path[length - 1] == ':') {
-    if (length != 2) quit_with_message(text_outdir_not_found, exit_error);
+    if (length != 2) quit_with_error(text_outdir_not_found, word, dos_error_text(ENOENT));
     return;
   }
   if (length > 0 && (out_path[length - 1] == '\\' || out_path[length - 1] == '/')) {
@@ -65,7 +67,7 @@ static void set_out_dir(const char* word) {
   // An empty word, or a lone "\", has no last character and is searched (and not found).
   bool ends_in_drive = length > 0 && out_path[length - 1] == ':';
   if (!ends_in_drive && !dos_find_first(out_path, attr_directory, &out_dir_search)) {
-    quit_with_message(text_outdir_not_found, exit_error);
+    quit_with_error(text_outdir_not_found, word, dos_error_text(errno));
   }
   out_path[length] = '\\';
   out_path[length + 1] = 0;

@@ -1,5 +1,6 @@
 #include "run/walk.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "run/out_name.h"
 #include "run/quit.h"
@@ -53,10 +55,14 @@ layout_fn find_layout(const char* name) {
   return nullptr;
 }
 
+[[noreturn]] static void quit_path_too_long(const char* path) {
+  quit_with_error(text_path_too_long, path, dos_error_text(ENAMETOOLONG));
+}
+
 // Sets in_drive, in_dir, in_name and in_ext from `path`.
 static void split_into_path_parts(const char* path) {
   static path_parts parts;  // holds a host-sized directory: kept off the stack
-  if (!split_path(path, &parts)) quit_with_message(text_path_too_long, exit_error);
+  if (!split_path(path, &parts)) quit_path_too_long(path);
   std::strcpy(in_drive, parts.drive);
   std::strcpy(in_dir, parts.dir);
   std::strcpy(in_name, parts.name);
@@ -64,15 +70,21 @@ static void split_into_path_parts(const char* path) {
 }
 
 void enumerate_inputs(const char* pattern) {
-  if (std::strlen(pattern) >= host_path_max) quit_with_message(text_path_too_long, exit_error);
+  if (std::strlen(pattern) >= host_path_max) quit_path_too_long(pattern);
   split_into_path_parts(pattern);
   if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) return;
+  // The pattern's drive and directory, before dispatch splits each archive.
+  static char prefix[sizeof in_drive + host_path_max];
+  std::snprintf(prefix, sizeof prefix, "%s%s", in_drive, in_dir);
   do {
-    char path[host_path_max];
-    int length = std::snprintf(path, sizeof path, "%s%s%s", in_drive, in_dir, walk_search.name);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-      quit_with_message(text_path_too_long, exit_error);
-    }
+    // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
+    const char* name = walk_search.name;
+    const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
+    // Room for a directory's longest names too, so that a path too long is shown whole.
+    constexpr size_t longest_name = 255;
+    static char path[sizeof prefix + 2 + longest_name + 1];
+    int length = std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
+    if (length < 0 || static_cast<size_t>(length) >= host_path_max) quit_path_too_long(path);
     dispatch_archive(path);
   } while (dos_find_next(&walk_search));
 }

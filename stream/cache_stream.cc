@@ -1,5 +1,6 @@
 #include "stream/cache_stream.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,10 @@ FILE* cached_stream = nullptr;
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 
 namespace {
+
+// The archive open now ("rb-"), which no output file may be.
+FILE* archive_stream = nullptr;
+host_file_id archive_id;
 
 void probe_ems() {
   if (ems_state == -2) ems_state = ml_ems_present() ? 0 : -1;
@@ -37,11 +42,8 @@ ems_handle copy_into_ems(const char* name, int64_t size) {
   return handle;
 }
 
-}  // namespace
-
-FILE* cache_open(const char* name, const char* mode) {
-  probe_ems();
-  if (std::strcmp(mode, "rb-") != 0) return dos_fopen(name, mode);
+// An archive's stream, from the EMS copy where it can be had.
+FILE* open_archive(const char* name) {
   int64_t size = 0;
   if (ems_state != 0 || !dos_file_size(name, &size)) return dos_fopen(name, "rb");
   ems_handle handle = copy_into_ems(name, size);
@@ -54,11 +56,24 @@ FILE* cache_open(const char* name, const char* mode) {
   // A real stream on the file stands for the copy; it is never read through.
   FILE* stream = dos_fopen(name, "rb");
   if (!stream) {
+    int error = errno;
     ml_ems_release(handle);
     ems_state = 0;
+    errno = error;
     return nullptr;
   }
   cached_stream = stream;
+  return stream;
+}
+
+}  // namespace
+
+FILE* cache_open(const char* name, const char* mode) {
+  probe_ems();
+  if (std::strcmp(mode, "wb") == 0) return dos_create(name, archive_stream ? &archive_id : nullptr);
+  if (std::strcmp(mode, "rb-") != 0) return dos_fopen(name, mode);
+  FILE* stream = open_archive(name);
+  if (stream && dos_file_id(stream, &archive_id)) archive_stream = stream;
   return stream;
 }
 
@@ -97,6 +112,7 @@ int cache_seek(FILE* stream, int64_t offset, int origin) {
 int64_t cache_tell(FILE* stream) { return is_cached(stream) ? cache_pos : ftello(stream); }
 
 int cache_close(FILE* stream) {
+  if (stream == archive_stream) archive_stream = nullptr;
   if (is_cached(stream)) {
     ems_state = 0;
     cached_stream = nullptr;
@@ -113,6 +129,7 @@ void ems_release_leftover() {
 }
 
 void cache_stream_reset() {
+  archive_stream = nullptr;
   ems_state = -2;
   cache_handle = 0;
   cache_size = 0;

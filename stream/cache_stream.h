@@ -18,8 +18,10 @@ extern FILE* cached_stream;      // the stream served from the copy
 // Label of every handle this layer reserves: "EF_TMP" and two zero bytes.
 extern const char cache_label[8];
 
-// Opens `name` (a DOS-form path) with `mode`; "rb-" asks for the EMS copy and
-// falls back silently to a plain "rb" stream. Null when the file cannot be opened.
+// Opens `name` (a DOS-form path) with `mode`; "rb-" opens an archive, asking
+// for the EMS copy and falling back silently to a plain "rb" stream. "wb"
+// never writes over the archive open now: that file is refused untouched.
+// Null, with errno set, when the file cannot be opened (see dos_create).
 FILE* cache_open(const char* name, const char* mode);
 
 // Reads whole items; the number read. On the cached stream a read that

@@ -40,29 +40,33 @@ def tree(root):
     return found
 
 
-def convert(work, in_dir, out_dir, ems_kb=None):
+def convert(work, in_dir, out_dir, ems_kb=None, closed=()):
     """Converter run over in_dir/*.DAT into out_dir, from inside `work`, with
-    no key input; returns the completed process."""
+    no key input and the descriptors `closed` closed; returns the completed
+    process."""
     env = {k: v for k, v in os.environ.items() if k not in e2e_util.LOCALE_VARIABLES + ("DATVISTA_EMS_KB",)}
     env["LC_ALL"] = "C"
     if ems_kb is not None:
         env["DATVISTA_EMS_KB"] = str(ems_kb)
     return subprocess.run([e2e_util.BIN, "-c", os.path.join(in_dir, "*.DAT"), out_dir], cwd=work, env=env,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                          preexec_fn=lambda: [os.close(fd) for fd in closed])
 
 
-def check_conversion(test, work, archives, ems_kb=None):
+def check_conversion(test, work, archives, ems_kb=None, closed=()):
     """Converts work/in into a fresh work/out and checks the exit status, the
-    whole stdout, that exactly the model's files were written (each byte for
-    byte) and that nothing appeared anywhere else under `work`.
-    `archives` maps each file name in work/in to (manifest entry, bytes)."""
+    whole stdout (none when it was closed), that exactly the model's files were
+    written (each byte for byte) and that nothing appeared anywhere else under
+    `work`. `archives` maps each file name in work/in to (manifest entry,
+    bytes); `closed` are descriptors the run starts without."""
     in_dir, out_dir = os.path.join(work, "in"), os.path.join(work, "out")
     shutil.rmtree(out_dir, ignore_errors=True)
     os.mkdir(out_dir)
     before = tree(work)
-    run = convert(work, in_dir, out_dir, ems_kb)
+    run = convert(work, in_dir, out_dir, ems_kb, closed)
     test.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
-    test.assertEqual(run.stdout, expected_stdout(archives))
+    test.assertEqual(run.stdout, b"" if 1 in closed else expected_stdout(archives))
+    test.assertEqual(run.stderr, b"")
     written = set(os.listdir(out_dir))
     test.assertEqual(tree(work) - before, {os.path.join("out", n) for n in written},
                      "files written outside the output folder")

@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: the binaries under test, scratch
 folders, runs of the real program, and the console texts it prints."""
 
+import errno
 import os
 import shutil
 import subprocess
@@ -76,3 +77,13 @@ def unsupported_line(name):
     """The console line of an archive in no layout: one tab after names of 8
     or more characters, two after shorter ones."""
     return name + ("" if len(name) >= 8 else "\t") + UNSUPPORTED + "\n"
+
+
+def error_line(path, error):
+    """The line on standard error of a run ended by an error: the host path
+    and the system's words for `error` (an errno value)."""
+    return ("datvista: %s: %s\n" % (path, os.strerror(error))).encode()
+
+
+def no_such(path):
+    return error_line(path, errno.ENOENT)

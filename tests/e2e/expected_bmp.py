@@ -9,10 +9,11 @@ Rules of the model:
   its flags are 8 or 9, and its size words give 1..1024 units and 1..512 rows;
 - one picture per colour table, the first always (table 0 at offset 20), later
   ones only for tables that lie inside the colour block;
-- names: in the pair and table layouts the first picture of entry i is i and
-  the later tables' pictures take the numbers after the last entry's, in the
-  order met; a lone TIM is named after the archive unless its table count
-  is above 1, then its pictures are 00, 01, ...;
+- names: in the pair and table layouts table t of entry i is picture i + t,
+  unless a later entry also yields a picture of that number; such a picture
+  takes instead the next number past every one the entries' pictures use,
+  in the order met; a lone TIM is named after the archive unless its table
+  count is above 1, then its pictures are 00, 01, ...;
 - every byte the archive does not hold reads as zero.
 """
 
@@ -77,19 +78,22 @@ def tim_tables(data, start):
 def tim_pictures(archive, data):
     found = []
     entries = archive["entries"]
-    next_extra = len(entries)
-    for entry in entries:
-        tim = tim_tables(data, entry["offset"])
+    tims = [tim_tables(data, entry["offset"]) for entry in entries]
+    # The numbers i .. i + k - 1 that entry i's k pictures would take.
+    spans = [range(e["first_index"], e["first_index"] + len(t[3])) if t else range(0)
+             for e, t in zip(entries, tims)]
+    next_spare = max((s.stop for s in spans if s), default=0)
+    for i, (entry, tim) in enumerate(zip(entries, tims)):
         if tim is None:
             continue
         bits, width, height, offsets, pixels, tables = tim
         for t, clut in enumerate(offsets):
             if entry["first_index"] < 0:
                 index = t if tables > 1 else -1
-            elif t == 0:
-                index = entry["first_index"]
+            elif any(entry["first_index"] + t in later for later in spans[i + 1:]):
+                index, next_spare = next_spare, next_spare + 1
             else:
-                index, next_extra = next_extra, next_extra + 1
+                index = entry["first_index"] + t
             found.append(picture(out_name(archive["name"], index), bits, width, height, clut, pixels))
     return found
 

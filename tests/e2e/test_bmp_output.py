@@ -2,6 +2,7 @@
 independent reader (PIL), and the runs that a file which cannot be created or
 written ends, with every picture written before it complete."""
 
+import errno
 import json
 import os
 import resource
@@ -20,18 +21,19 @@ except ImportError:
 CANNOT_WRITE = "\nﾌｧｲﾙが書けません."
 
 
-def convert(work, limit=None):
+def convert(work, limit=None, timeout=300):
     """Converter run of work/in/*.DAT into work/out, the size of every file it
-    writes held to `limit` bytes when given (a full disk)."""
+    writes held to `limit` bytes when given, as `ulimit -f` holds it (SIGXFSZ
+    left at its default action, which ends the process)."""
     def hold_file_size():
         if limit is not None:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     out = os.path.join(work, "out")
     os.makedirs(out, exist_ok=True)
     return subprocess.run([util.BIN, "-c", os.path.join(work, "in", "*.DAT"), out], cwd=work,
                           env=dict(os.environ, LC_ALL="C"), stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=300, preexec_fn=hold_file_size)
+                          capture_output=True, timeout=timeout, preexec_fn=hold_file_size)
 
 
 def generate(work, names):
@@ -104,7 +106,7 @@ class ReadBackByPil(unittest.TestCase):
 
 
 class WritesThatFail(unittest.TestCase):
-    def test_full_disk_ends_the_run_and_earlier_pictures_are_whole(self):
+    def test_file_size_limit_ends_the_run_and_earlier_pictures_are_whole(self):
         work = util.scratch_dir(self, "bmp-")
         # JUKE.DAT's three small pictures come first; TITLE.bmp does not fit.
         pictures = generate(work, ["JUKE.DAT", "TITLE.DAT"])
@@ -119,8 +121,45 @@ class WritesThatFail(unittest.TestCase):
             path = os.path.join(out, name)
             self.assertEqual(os.path.getsize(path), bmp_size_field(path), name)
         title = os.path.join(out, "TITLE.bmp")
+        self.assertEqual(run.stderr, util.error_line(title, errno.EFBIG))
         self.assertLessEqual(os.path.getsize(title), limit)
         self.assertEqual(sorted(os.listdir(out)), sorted(p["name"] for p, _ in pictures))
+
+    def test_an_archive_is_never_written_over(self):
+        # TITLE.bmp read as an archive (its base name TITLE) would be converted
+        # onto its own name; a link in the output folder may name it too.
+        work = util.scratch_dir(self, "bmp-")
+        util.generate(work, ["TITLE.DAT"])
+        os.rename(os.path.join(work, "TITLE.DAT"), os.path.join(work, "TITLE.bmp"))
+        with open(os.path.join(work, "TITLE.bmp"), "rb") as f:
+            archive = f.read()
+        out = os.path.join(work, "out")
+        os.mkdir(out)
+        os.symlink(os.path.join(work, "TITLE.bmp"), os.path.join(out, "TITLE.bmp"))
+        cases = [(["-c", "TITLE.bmp"], "./TITLE.bmp"), (["-c", "TITLE.bmp", "out"], "out/TITLE.bmp")]
+        for args, shown in cases:
+            for ems_kb in ("0", "65536"):
+                with self.subTest(args=args, ems_kb=ems_kb):
+                    run = subprocess.run([util.BIN] + args, cwd=work, stdin=subprocess.DEVNULL,
+                                         env=dict(os.environ, LC_ALL="C", DATVISTA_EMS_KB=ems_kb),
+                                         capture_output=True, timeout=60)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertTrue(run.stdout.endswith(b"TITLE.bmp" + util.console_bytes(util.CANNOT_CREATE) + b"\n"),
+                                    run.stdout)
+                    self.assertEqual(run.stderr, ("datvista: %s: is the archive being read\n" % shown).encode())
+                    with open(os.path.join(work, "TITLE.bmp"), "rb") as f:
+                        self.assertEqual(f.read(), archive, "the archive is untouched")
+
+    def test_fifo_without_a_reader_fails_at_once(self):
+        work = util.scratch_dir(self, "bmp-")
+        generate(work, ["TITLE.DAT"])
+        out = os.path.join(work, "out")
+        os.mkdir(out)
+        os.mkfifo(os.path.join(out, "TITLE.bmp"))
+        run = convert(work, timeout=60)  # an open that blocked would end here
+        self.assertEqual(run.returncode, 1)
+        self.assertTrue(run.stdout.endswith(util.console_bytes(util.CANNOT_CREATE) + b"\n"), run.stdout)
+        self.assertEqual(run.stderr, util.error_line(os.path.join(out, "TITLE.bmp"), errno.ENXIO))
 
     def test_file_that_cannot_be_created_ends_the_run(self):
         work = util.scratch_dir(self, "bmp-")
@@ -129,6 +168,7 @@ class WritesThatFail(unittest.TestCase):
         os.makedirs(os.path.join(work, "out", names[1]))  # a folder where the file should go
         run = convert(work)
         self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, util.error_line(os.path.join(work, "out", names[1]), errno.EISDIR))
         self.assertTrue(run.stdout.endswith(util.console_bytes(util.CANNOT_CREATE) + b"\n"), run.stdout)
         first = os.path.join(work, "out", names[0])
         self.assertEqual(os.path.getsize(first), bmp_size_field(first))

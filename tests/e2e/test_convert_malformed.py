@@ -41,7 +41,7 @@ CASES = [
     ("CONFIG.DAT", 0, "flags high half set", [("flags_high", 0xFFFF)]),
     ("CONFIG.DAT", 0, "wrong identifier", [("id", 0x0011)]),
     ("CONFIG.DAT", 0, "identifier high half set", [("id_high", 1)]),
-    ("MEMO.DAT", 0, "two-table first entry skipped: extras renumber", [("W", 0)]),
+    ("MEMO.DAT", 0, "two-table first entry skipped: no spare number taken", [("W", 0)]),
     ("TEL.DAT", 1, "middle entry too tall: later entry keeps its index", [("H", 0x8000)]),
 ]
 

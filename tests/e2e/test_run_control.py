@@ -1,11 +1,13 @@
 """The command line, the output directory, the walk and the console encoding,
 judged by the whole stdout and the exit status of the real program."""
 
+import errno
 import os
 import unittest
 
 from e2e_util import (BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
-                      USAGE, console_bytes, generate, run, scratch_dir, touch, unsupported_line)
+                      USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
+                      unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
 
@@ -21,12 +23,13 @@ class RunControlTest(unittest.TestCase):
         touch(self.inp, "FOO.DAT")
         generate(self.inp, ["TITLE.DAT"])
 
-    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False):
-        """The run prints the banner, its empty line and `body`, and ends with `status`."""
+    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False, stderr=b""):
+        """The run prints the banner, its empty line and `body`, ends with
+        `status`, and writes `stderr` (nothing, unless it ends by an error)."""
         done = run(args, cwd or self.work, locale)
         self.assertEqual(done.stdout, console_bytes(BANNER + "\n" + body, shift_jis))
         self.assertEqual(done.returncode, status, done.stderr)
-        self.assertEqual(done.stderr, b"")
+        self.assertEqual(done.stderr, stderr)
 
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
@@ -47,7 +50,7 @@ class RunControlTest(unittest.TestCase):
         ]
         for args, body, status in cases:
             with self.subTest(args=args):
-                self.check(args, body, status)
+                self.check(args, body, status, stderr=no_such("-c") if status == 1 else b"")
 
     def test_pattern_followed_by_an_entry_named_like_the_option(self):
         os.mkdir(os.path.join(self.work, "-c"))
@@ -58,28 +61,43 @@ class RunControlTest(unittest.TestCase):
         accepted = FOO_LINE + "\n"
         not_found = OUTDIR_NOT_FOUND + "\n"
         cases = [
-            ("OUT", accepted, 0),
-            ("OUT\\", accepted, 0),
-            ("OUT/", accepted, 0),
-            ("out", accepted, 0),            # found without regard to case, as DOS does
-            ("MISSING", not_found, 1),
-            ("FILE", accepted, 0),           # an ordinary file passes the test
-            ("", not_found, 1),
-            ("\\", not_found, 1),
-            ("A:", accepted, 0),
-            ("A:\\", accepted, 0),
-            ("AB:", not_found, 1),
-            ("AB:\\", accepted, 0),
-            ("OUT\\X:", not_found, 1),
+            ("OUT", accepted, 0, None),
+            ("OUT\\", accepted, 0, None),
+            ("OUT/", accepted, 0, None),
+            ("out", accepted, 0, None),            # found without regard to case, as DOS does
+            ("MISSING", not_found, 1, "MISSING"),
+            ("FILE", accepted, 0, None),           # an ordinary file passes the test
+            ("", not_found, 1, ""),
+            ("\\", not_found, 1, "/"),
+            ("A:", accepted, 0, None),
+            ("A:\\", accepted, 0, None),
+            ("1:", accepted, 0, None),             # any two characters ending in ":" are a drive
+            ("/:", accepted, 0, None),
+            ("AB:", not_found, 1, "AB:"),
+            ("AB:\\", accepted, 0, None),
+            ("OUT\\X:", not_found, 1, "OUT/X:"),
         ]
-        for out_dir, body, status in cases:
+        for out_dir, body, status, shown in cases:
             with self.subTest(out_dir=out_dir):
-                self.check(["-c", "in/FOO.DAT", out_dir], body, status)
+                self.check(["-c", "in/FOO.DAT", out_dir], body, status,
+                           stderr=b"" if shown is None else no_such(shown))
 
     def test_pictures_cannot_be_written_behind_a_file_or_a_drive(self):
-        for out_dir in ["FILE", "A:", "A:\\"]:
+        cases = [
+            ("FILE", error_line("FILE/TITLE.bmp", errno.ENOTDIR)),
+            # A drive word names no host file, whatever its first character.
+            ("A:", no_such("A:TITLE.bmp")),
+            ("A:\\", no_such("A:\\TITLE.bmp")),
+            ("1:", no_such("1:TITLE.bmp")),
+            (".:", no_such(".:TITLE.bmp")),
+            ("/:", no_such("/:TITLE.bmp")),
+            ("1:\\", no_such("1:\\TITLE.bmp")),
+        ]
+        for out_dir, stderr in cases:
             with self.subTest(out_dir=out_dir):
-                self.check(["-c", "in/TITLE.DAT", out_dir], "TITLE.DAT" + CANNOT_CREATE + "\n", 1)
+                self.check(["-c", "in/TITLE.DAT", out_dir], "TITLE.DAT" + CANNOT_CREATE + "\n", 1,
+                           stderr=stderr)
+        self.assertEqual(sorted(os.listdir(self.work)), ["FILE", "OUT", "in"], "nothing written here")
 
     def test_pattern_matching_nothing(self):
         for pattern in ["in/*.XYZ", "missing/*.DAT", "A:*.DAT", "in/", "in/FOO"]:
@@ -110,9 +128,11 @@ class RunControlTest(unittest.TestCase):
 
     def test_paths_too_long_for_the_host_are_refused(self):
         too_long = PATH_TOO_LONG + "\n"
-        self.check(["-c", "d/" * 2100 + "*.DAT"], too_long, 1)
-        self.check(["-c", "in/" + "x" * 5000 + ".DAT"], too_long, 1)
-        self.check(["-c", "in/FOO.DAT", "d" * 5000], too_long, 1)
+        for args, shown in [(["-c", "d/" * 2100 + "*.DAT"], "d/" * 2100 + "*.DAT"),
+                            (["-c", "in/" + "x" * 5000 + ".DAT"], "in/" + "x" * 5000 + ".DAT"),
+                            (["-c", "in/FOO.DAT", "d" * 5000], "d" * 5000)]:
+            with self.subTest(length=len(shown)):
+                self.check(args, too_long, 1, stderr=error_line(shown, errno.ENAMETOOLONG))
         # A directory that fits, holding a name that makes the archive's path too long.
         # Both lengths follow from where the scratch folder lies, so the case holds in any checkout.
         deep = self.work
@@ -126,7 +146,27 @@ class RunControlTest(unittest.TestCase):
             os.close(os.open(name, os.O_CREAT | os.O_WRONLY, dir_fd=fd))
         finally:
             os.close(fd)
-        self.check(["-c", deep + "/*.DAT"], too_long, 1)
+        self.check(["-c", deep + "/*.DAT"], too_long, 1,
+                   stderr=error_line(deep + "/" + name, errno.ENAMETOOLONG))
+
+    def test_archive_that_cannot_be_opened(self):
+        locked = os.path.join(self.inp, "TITLE.DAT")
+        os.chmod(locked, 0)
+        if os.access(locked, os.R_OK):
+            self.skipTest("running with the power to read every file")
+        self.check(["-c", "in/TITLE.DAT", "OUT"], "TITLE.DAT\n入力ﾌｧｲﾙが参照できません.\n", 1,
+                   stderr=error_line("in/TITLE.DAT", errno.EACCES))
+
+    def test_found_names_holding_a_colon_are_host_files(self):
+        # Matched by *.DAT, "A:ITEM.DAT" is that file, in no layout: no drive
+        # path, and the walk goes on after it, with or without a directory.
+        colons = unsupported_line("1:BG.DAT") + unsupported_line("A:ITEM.DAT")
+        for folder in (self.work, self.inp):
+            touch(folder, "A:ITEM.DAT", "1:BG.DAT")
+        os.rename(os.path.join(self.inp, "TITLE.DAT"), os.path.join(self.work, "TITLE.DAT"))
+        self.check(["-c", "*.DAT", "OUT"], colons + "TITLE.DAT\n\n", 0)
+        self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), ["TITLE.bmp"])
+        self.check(["-c", "in/*.DAT", "OUT"], colons + FOO_LINE + "\n", 0)
 
     def test_console_encoding_follows_the_locale(self):
         body = USAGE + "\n"

@@ -55,7 +55,8 @@ static std::vector<gen_archive_def> make_defs() {
   tims("JUKE.DAT", gen_single_tim, {0}, {{gen_tim4, 33, 63, 3}});
   tims("SLOT.DAT", gen_single_tim, {0}, {{gen_tim8, 101, 99, 0}});
   tims("TITLE.DAT", gen_single_tim, {0}, {{gen_tim8, 320, 240, 1}});
-  tims("BJ.DAT", gen_tim_pair, {0, 154144}, {{gen_tim8, 319, 239, 1}, {gen_tim4, 63, 101, 2}});
+  // Three tables, then two: the second TIM's pictures keep 01 and 02.
+  tims("BJ.DAT", gen_tim_pair, {0, 154144}, {{gen_tim8, 319, 239, 3}, {gen_tim4, 63, 101, 2}});
   tims("JOKER.DAT", gen_tim_pair, {0, 154144}, {{gen_tim16, 320, 240, 0}, {gen_tim8, 123, 45, 1}});
   tims("MEMO.DAT", gen_tim_table, {0, 16512, 33024, 49536, 66048, 220192, 374336, 528480},
        {{gen_tim4, 63, 127, 2},

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,10 +74,31 @@ static void build_raw(const gen_archive_def& def, gen_archive& out) {
   }
 }
 
-// Pictures of a TIM: one per colour table. In the pair and table layouts the
-// first takes the entry's index and the others the numbers after the last
-// entry's, in the order met; a lone TIM of several tables numbers from 0.
-static void add_tim_pictures(const gen_archive_def& def, size_t entry, int& next_extra, gen_archive& out) {
+// Pictures each TIM place yields: one per colour table, none where no TIM of
+// colour tables stands.
+static std::vector<int> pictures_per_entry(const gen_archive_def& def) {
+  std::vector<int> counts;
+  for (const gen_tim_plan& plan : def.plans)
+    counts.push_back(gen_kind_has_pictures(plan.kind) ? gen_tim_shape_of(plan).tables_held : 0);
+  return counts;
+}
+
+// The number of table t's picture of entry `entry` in the pair and table
+// layouts: entry + t, unless a later entry's pictures take that number too;
+// then the next spare one, past every number the entries use.
+static int entry_picture_number(const std::vector<int>& counts, size_t entry, int t, int& next_spare) {
+  int number = static_cast<int>(entry) + t;
+  for (size_t later = entry + 1; later < counts.size(); ++later) {
+    int first = static_cast<int>(later);
+    if (counts[later] > 0 && first <= number && number < first + counts[later]) return next_spare++;
+  }
+  return number;
+}
+
+// Pictures of a TIM: one per colour table. A lone TIM of several tables
+// numbers them from 0, of one table takes the archive's own name.
+static void add_tim_pictures(const gen_archive_def& def, size_t entry, const std::vector<int>& counts,
+                             int& next_spare, gen_archive& out) {
   const gen_tim_plan& plan = def.plans[entry];
   if (!gen_kind_has_pictures(plan.kind)) return;
   gen_tim_shape shape = gen_tim_shape_of(plan);
@@ -86,7 +108,7 @@ static void add_tim_pictures(const gen_archive_def& def, size_t entry, int& next
     if (def.layout == gen_single_tim)
       index = plan.tables > 1 ? t : -1;
     else
-      index = t == 0 ? static_cast<int>(entry) : next_extra++;
+      index = entry_picture_number(counts, entry, t, next_spare);
     int width = plan.units * (plan.kind == gen_tim4 ? 4 : 2);
     out.pictures.push_back({picture_name(def.name, index), plan.kind == gen_tim4 ? 4 : 8, width, plan.rows,
                             start + 20 + static_cast<size_t>(t) * shape.colours * 2, start + shape.pixels});
@@ -113,10 +135,13 @@ static bool build_tims(const gen_archive_def& def, gen_rng& rng, gen_archive& ou
   // What lies between the TIMs is random too: nothing may read it.
   out.bytes.resize(size);
   gen_fill_random(out.bytes.data(), size, rng);
-  int next_extra = static_cast<int>(def.plans.size());
+  const std::vector<int> counts = pictures_per_entry(def);
+  int next_spare = 0;
+  for (size_t i = 0; i < counts.size(); ++i)
+    if (counts[i] > 0) next_spare = std::max(next_spare, static_cast<int>(i) + counts[i]);
   for (size_t i = 0; i < def.plans.size(); ++i) {
     gen_write_tim(out.bytes.data() + def.offsets[i], def.plans[i], rng);
-    add_tim_pictures(def, i, next_extra, out);
+    add_tim_pictures(def, i, counts, next_spare, out);
   }
   return true;
 }

@@ -17,7 +17,16 @@ void pc98_configure(const pc98_config& config) {
   pc98_reset();
 }
 
+// Set while the devices hold what a fresh machine holds and no machine that
+// can reach them has been set up since.
+static bool devices_fresh = false;
+
 void pc98_reset() {
+  trace_reset();
+  pc98_touch();
+  // Without a PC-98 nothing reaches the devices: their memory (some 800 KB)
+  // need not be cleared again until a machine that has them is set up.
+  if (!machine_config.pc98 && devices_fresh) return;
   mode_port_reset();
   status_port_reset();
   palette_ports_reset();
@@ -25,12 +34,11 @@ void pc98_reset() {
   memory_reset();
   bios_reset();
   board_reset();
-  trace_reset();
+  devices_fresh = !machine_config.pc98;
   if (machine_config.pc98 && machine_config.extended_display && machine_config.starts_in_256) {
     mode_port.analog = mode_port.mode_256 = mode_port.companion = true;
     bios.graphics_shown = true;
   }
-  pc98_touch();
 }
 
 void pc98_touch() { ++generation; }

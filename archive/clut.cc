@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "archive/le_bytes.h"
 #include "output/screen/draw.h"
 #include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 
 // A 5-bit PlayStation channel widened to 8 bits, truncated.
 static uint8_t widen_channel(unsigned v) { return static_cast<uint8_t>(v * 255 / 31); }

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "output/palette.h"
+#include "globals/palette.h"
 
 // Reads `n` (at most 256) PlayStation colours from the stream into palette
 // entries 0 .. n-1 (the rest unchanged) and loads the palette on the screen.

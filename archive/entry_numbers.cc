@@ -1,16 +1,11 @@
 #include "archive/entry_numbers.h"
 
-#include "archive/tim.h"
-#include "stream/cache_stream.h"
-
-void plan_entry_numbers(FILE* stream, const tim_table& table, entry_numbering* plan) {
+void plan_entry_numbers(const int* pictures, int entries, entry_numbering* plan) {
   *plan = entry_numbering{};
-  plan->entries = table.entries;
-  for (int i = 0; i < table.entries; ++i) {
-    tim_header tim;
-    if (cache_seek(stream, table.offsets[i], 0) != 0 || !read_tim_header(stream, &tim)) continue;
-    plan->pictures[i] = tim_picture_count(tim);
-    if (i + plan->pictures[i] > plan->next_spare) plan->next_spare = i + plan->pictures[i];
+  plan->entries = entries < max_tim_entries ? entries : max_tim_entries;
+  for (int i = 0; i < plan->entries; ++i) {
+    plan->pictures[i] = pictures[i];
+    if (i + pictures[i] > plan->next_spare) plan->next_spare = i + pictures[i];
   }
 }
 

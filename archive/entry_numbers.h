@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdio>
 
 #include "archive/tim_offsets.h"
 
@@ -15,9 +14,9 @@ struct entry_numbering {
   int next_spare = 0;                  // the next number past every one the entries use
 };
 
-// Reads the header of every entry's TIM to learn what it yields. Leaves the
-// stream anywhere.
-void plan_entry_numbers(FILE* stream, const tim_table& table, entry_numbering* plan);
+// Plans the numbers of `entries` entries (at most max_tim_entries) from what
+// each entry's TIM yields: `pictures[i]` pictures for entry i, 0 for none.
+void plan_entry_numbers(const int* pictures, int entries, entry_numbering* plan);
 
 // The number of entry `entry`'s picture in colour table `table`; a spare
 // number is used up by the call that hands it out.

@@ -6,11 +6,11 @@
 #include "archive/entry_numbers.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
+#include "globals/out_name.h"
+#include "globals/quit.h"
+#include "globals/texts.h"
 #include "output/emit.h"
 #include "platform/dos_file.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/texts.h"
 #include "stream/cache_stream.h"
 
 static FILE* open_archive(const char* path) {
@@ -65,8 +65,14 @@ void layout_single_tim(const char* path) {
 // every entry's header is read first.
 static void layout_tim_table(const char* path, const tim_table& table) {
   FILE* stream = open_archive(path);
+  int pictures[max_tim_entries] = {};
+  for (int i = 0; i < table.entries; ++i) {
+    tim_header tim;
+    if (cache_seek(stream, table.offsets[i], 0) == 0 && read_tim_header(stream, &tim))
+      pictures[i] = tim_picture_count(tim);
+  }
   entry_numbering plan;
-  plan_entry_numbers(stream, table, &plan);
+  plan_entry_numbers(pictures, table.entries, &plan);
   for (int i = 0; i < table.entries; ++i) {
     cache_seek(stream, table.offsets[i], 0);
     read_tim_set_at_entry(stream, &plan, i);

@@ -16,32 +16,32 @@
 #include <utility>
 #include <vector>
 
-#include "output/palette.h"
-#include "stream/cache_stream.h"
-#include "tests/run_setup.h"
+#include "globals/palette.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/ml_keys.h"
+#include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 #include "test_support.h"
+#include "tests/run_setup.h"
 
 namespace archive_test {
 
 namespace fs = std::filesystem;
 using bytes = std::vector<uint8_t>;
 
+// Little-endian fields of a growing byte vector.
 inline void put16(bytes& b, size_t at, uint16_t v) {
   if (b.size() < at + 2) b.resize(at + 2);
-  b[at] = v & 0xFF;
-  b[at + 1] = v >> 8;
+  write_le16(b.data() + at, v);
 }
 
 inline void put32(bytes& b, size_t at, uint32_t v) {
-  put16(b, at, v & 0xFFFF);
-  put16(b, at + 2, v >> 16);
+  if (b.size() < at + 4) b.resize(at + 4);
+  write_le32(b.data() + at, v);
 }
 
-inline uint16_t get16(const bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-inline uint32_t get32(const bytes& b, size_t at) { return get16(b, at) | uint32_t{get16(b, at + 2)} << 16; }
+inline uint32_t get32(const bytes& b, size_t at) { return read_le32(b.data() + at); }
 
 // A PlayStation colour from its 5-bit channels, and a channel as the BMP holds it.
 inline uint16_t ps_colour(unsigned r, unsigned g, unsigned b) { return r | g << 5 | b << 10; }
@@ -163,7 +163,7 @@ inline bmp_picture read_bmp(const fs::path& path) {
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return bmp;
   bmp.width = static_cast<int32_t>(get32(f, 18));
   bmp.height = static_cast<int32_t>(get32(f, 22));
-  bmp.bits = get16(f, 28);
+  bmp.bits = read_le16(f.data() + 28);
   bmp.ok = get32(f, 2) == f.size() && (bmp.bits == 4 || bmp.bits == 8) && bmp.width > 0 && bmp.height > 0;
   return bmp;
 }

@@ -2,10 +2,10 @@
 
 #include "archive/clut.h"
 #include "archive/entry_numbers.h"
-#include "archive/le_bytes.h"
+#include "globals/out_name.h"
 #include "output/emit.h"
-#include "run/out_name.h"
 #include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 
 constexpr uint16_t tim_identifier = 0x0010;
 constexpr uint16_t tim_flags_4bpp_clut = 8;

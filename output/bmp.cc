@@ -3,12 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/palette.h"
+#include "globals/out_name.h"
+#include "globals/palette.h"
+#include "globals/quit.h"
+#include "globals/texts.h"
 #include "platform/dos_file.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/texts.h"
 #include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 
 // Field offsets in the 54-byte file and info header.
 constexpr int bf_size = 2;
@@ -34,36 +35,26 @@ const uint8_t bmp_header_template[54] = {
     0, 0, 0, 0, 0, 0, 0, 0,  // biClrUsed, biClrImportant
 };
 
-static void put_le16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-static void put_le32(uint8_t* at, uint32_t value) {
-  put_le16(at, static_cast<uint16_t>(value));
-  put_le16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-
 void write_bmp_header(FILE* out, int width, int height, int colours) {
   uint8_t header[sizeof bmp_header_template];
   std::memcpy(header, bmp_header_template, sizeof header);
-  put_le32(header + bi_width, static_cast<uint32_t>(static_cast<int32_t>(width)));
-  put_le32(header + bi_height, static_cast<uint32_t>(static_cast<int32_t>(height)));
+  write_le32(header + bi_width, static_cast<uint32_t>(static_cast<int32_t>(width)));
+  write_le32(header + bi_height, static_cast<uint32_t>(static_cast<int32_t>(height)));
 
   // The template is the 256-colour file; a 16-colour one has a shorter table.
   uint32_t stride = static_cast<uint32_t>(bmp_stride_8bpp(width));
   uint32_t pixels_offset = 1078;
   size_t palette_bytes = 256 * 4;
   if (colours == 16) {
-    put_le16(header + bi_bit_count, 4);
+    write_le16(header + bi_bit_count, 4);
     stride = static_cast<uint32_t>(bmp_stride_4bpp(width));
     pixels_offset = 118;
     palette_bytes = 16 * 4;
   }
-  put_le32(header + bf_off_bits, pixels_offset);
+  write_le32(header + bf_off_bits, pixels_offset);
   uint32_t size_image = static_cast<uint32_t>(height) * stride;
-  put_le32(header + bi_size_image, size_image);
-  put_le32(header + bf_size, pixels_offset + size_image);
+  write_le32(header + bi_size_image, size_image);
+  write_le32(header + bf_size, pixels_offset + size_image);
 
   write_or_quit(header, 1, sizeof header, out);
   write_or_quit(palette, 1, palette_bytes, out);

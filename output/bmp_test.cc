@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "output/palette.h"
-#include "run/run_state.h"
+#include "globals/palette.h"
 #include "platform/console.h"
 #include "test_support.h"
+#include "tests/run_state.h"
 
 namespace {
 

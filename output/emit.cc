@@ -4,24 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "globals/out_name.h"
+#include "globals/quit.h"
+#include "globals/settings.h"
+#include "globals/texts.h"
 #include "output/bmp.h"
+#include "output/key_pause.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
-#include "output/key_pause.h"
 #include "platform/dos_file.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/settings.h"
-#include "run/texts.h"
 #include "stream/cache_stream.h"
 
 // One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows
 // need half of it.
 constexpr int max_row_bytes = bmp_stride_8bpp(max_picture_width);
-
-// The screen point on which every line-doubled picture is centred.
-constexpr int screen_centre_x = 320;
-constexpr int screen_centre_y = 224;
 
 static int source_row_bytes(int w, int bits) { return bits == 4 ? w / 2 : w; }
 
@@ -37,6 +33,8 @@ static void pass_over_picture(FILE* stream, int w, int h, int bits) {
   cache_seek(stream, start + static_cast<int64_t>(h) * source_row_bytes(w, bits), 0);
 }
 
+// Writes the picture at the stream's position to out_path as a line-doubled
+// BMP, leaves the stream just past the pixels, then pauses.
 static void save_picture(FILE* stream, int w, int h, int bits) {
   if (!picture_fits(w, h)) {
     pass_over_picture(stream, w, h, bits);
@@ -91,8 +89,8 @@ static void emit_picture(FILE* stream, int w, int h, int bits) {
 
   int row_bytes = source_row_bytes(w, bits);
   int64_t start = cache_tell(stream);
-  int x0 = screen_centre_x - w / 2;
-  int y0 = screen_centre_y - h;
+  int x0 = picture_centre_x - w / 2;
+  int y0 = picture_centre_y - h;
   uint8_t row[max_row_bytes];
   uint8_t line[max_picture_width];
   for (int r = 0; r < h; ++r) {
@@ -120,8 +118,6 @@ static void emit_picture(FILE* stream, int w, int h, int bits) {
 
 void emit_picture_4bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 4); }
 void emit_picture_8bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 8); }
-void save_picture_4bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 4); }
-void save_picture_8bpp(FILE* stream, int w, int h) { save_picture(stream, w, h, 8); }
 
 static void emit_recoloured(FILE* stream, int w, int h, int bits) {
   if (convert_only == 1) {

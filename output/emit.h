@@ -18,11 +18,6 @@ constexpr int max_picture_height = 16383;
 void emit_picture_4bpp(FILE* stream, int w, int h);
 void emit_picture_8bpp(FILE* stream, int w, int h);
 
-// Writes the picture at the stream's position to out_path as a line-doubled
-// BMP, leaves the stream just past the pixels, then calls key_pause.
-void save_picture_4bpp(FILE* stream, int w, int h);
-void save_picture_8bpp(FILE* stream, int w, int h);
-
 // The picture just emitted, whose first pixel byte is at the stream's
 // position, in the colours now in palette (already on the screen, where the
 // pixels were not drawn again): saved at once in converter mode, else waited

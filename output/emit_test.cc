@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "output/palette.h"
+#include "globals/out_name.h"
+#include "globals/palette.h"
+#include "globals/settings.h"
 #include "output/bmp.h"
 #include "platform/console.h"
-#include "run/out_name.h"
-#include "run/run_state.h"
-#include "run/settings.h"
-#include "stream/cache_stream.h"
 #include "scripted_keys.h"
+#include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 #include "test_support.h"
+#include "tests/run_state.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ bytes pattern(size_t size, int seed) {
   return data;
 }
 
-uint32_t le32(const bytes& data, size_t at) {
-  return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
-}
+uint32_t le32(const bytes& data, size_t at) { return read_le32(data.data() + at); }
 
 // The BMP rows the format asks for: bottom-up, each source row twice, nibbles
 // exchanged at 4 bits, zero up to the stride.
@@ -173,7 +172,7 @@ TEST_F(Emit, NibblesExchangedAndRowsBottomUpTwice) {
   // 4-bit, 4 x 3: rows 21 43 / 65 87 / a9 cb, left pixel in the low nibble.
   FILE* stream = open_source({0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB});
   std::string path = set_out("n.bmp");
-  save_picture_4bpp(stream, 4, 3);
+  emit_picture_4bpp(stream, 4, 3);
   bytes file = read_file(path);
   ASSERT_EQ(file.size(), 118u + 24u);
   bytes rows(file.begin() + 118, file.end());

@@ -8,13 +8,14 @@
 
 #include <string>
 
+#include "globals/settings.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "platform/present/presenter.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"
 #include "test_support.h"
+#include "tests/run_state.h"
 
 namespace {
 
@@ -116,6 +117,38 @@ TEST_F(KeyPauseDeathTest, EscapeOrTheEndOfInputEndsTheRunWithStatusZero) {
           key_pause();
         },
         ::testing::ExitedWithCode(0), aborted);
+  }
+}
+
+// A presenter that cannot go on ends the run as an error does: its reason on
+// standard error, the console line closed (a frame that cannot be written
+// with the cannot-write message), status 1; whether the pause waits or not.
+TEST_F(KeyPauseDeathTest, AScreenThatFailsEndsTheRunAsAnError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct {
+    const char* what;
+    int wait;
+    void (*fail)();
+    const char* said;
+  } cases[] = {
+      {"display lost at the wait", 1,
+       [] { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); },
+       "datvista: DISPLAY: the display was lost\n\n$"},
+      {"frame not written, not waiting", 0,
+       [] { presenter_fail(presenter_fault::frame_not_written, "f/000002.png", "No space left on device"); },
+       "datvista: f/000002.png: No space left on device\n\nﾌｧｲﾙが書けません.\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          console_set_sink(console_to_stderr);
+          wait_key = static_cast<int16_t>(c.wait);
+          scripted_keys::play("", "x");
+          scripted_keys::state.on_show = c.fail;
+          key_pause();
+        },
+        ::testing::ExitedWithCode(1), c.said);
   }
 }
 

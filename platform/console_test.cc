@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/texts.h"
+#include "globals/texts.h"
 
 static std::string caught;
 static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }

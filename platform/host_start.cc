@@ -6,7 +6,6 @@
 
 #include "platform/host_exit.h"
 #include "platform/host_guard.h"
-#include "platform/pc98/machine.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
@@ -15,6 +14,8 @@ constexpr int exit_bad_setting = 2;
 
 static const char machine_values[] =
     "none, pc98, pc9821 or pc9821-256, the last three optionally followed by +board";
+constexpr char frames_prefix[] = "frames:";
+constexpr size_t frames_prefix_length = sizeof frames_prefix - 1;
 static const char screen_values[] = "off, window or frames:DIR (an existing folder)";
 
 [[noreturn]] static void refuse(const char* variable, const char* value, const char* what) {
@@ -27,8 +28,7 @@ static const char* setting(const char* variable) {
   return value && *value ? value : nullptr;
 }
 
-// Parses DATVISTA_MACHINE; false when it is not one of the machine_values.
-static bool parse_machine(const char* text, pc98_config* config) {
+bool parse_machine_setting(const char* text, pc98_config* config) {
   *config = pc98_config{};
   const char* plus = std::strchr(text, '+');
   size_t name_length = plus ? static_cast<size_t>(plus - text) : std::strlen(text);
@@ -61,8 +61,8 @@ static const presenter* choose_presenter(const char* screen) {
     if (!window) refuse("DATVISTA_SCREEN", screen, why);
     return window;
   }
-  if (std::strncmp(screen, "frames:", 7) == 0 && screen[7]) {
-    const presenter* frames = frames_presenter_start(screen + 7, why, sizeof why);
+  if (std::strncmp(screen, frames_prefix, frames_prefix_length) == 0 && screen[frames_prefix_length]) {
+    const presenter* frames = frames_presenter_start(screen + frames_prefix_length, why, sizeof why);
     if (!frames) refuse("DATVISTA_SCREEN", screen, why);
     return frames;
   }
@@ -76,7 +76,7 @@ void host_start() {
   const char* machine = setting("DATVISTA_MACHINE");
   pc98_config config;
   config.pc98 = config.extended_display = true;  // with a presenter: a PC-9821 by default
-  if (machine && !parse_machine(machine, &config)) {
+  if (machine && !parse_machine_setting(machine, &config)) {
     char what[sizeof machine_values + 32];
     std::snprintf(what, sizeof what, "accepts %s", machine_values);
     refuse("DATVISTA_MACHINE", machine, what);

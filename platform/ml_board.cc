@@ -7,9 +7,6 @@
 #include "platform/pc98/machine.h"
 #include "platform/pc98/trace.h"
 
-constexpr int board_mode_640x480 = 2;
-constexpr int pixel_format_byte = 1;
-
 // A call on the open board; false (and counted) when it is not open.
 static bool board_call(ml_call call, uint32_t value) {
   trace_record(access_kind::call, call, value, board.open);
@@ -56,7 +53,7 @@ void ml_board_fill_rect(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void ml_board_put_rect(int x1, int y1, int x2, int y2, int format, const uint8_t* pixels) {
-  if (!board_call(call_board_put_rect, static_cast<uint32_t>(format)) || format != pixel_format_byte) return;
+  if (!board_call(call_board_put_rect, static_cast<uint32_t>(format)) || format != board_pixel_format_byte) return;
   const int pitch = x2 - x1 + 1;
   const int left = std::max(x1, 0), right = std::min(x2, board_width - 1);
   const int top = std::max(y1, 0), bottom = std::min(y2, board_height - 1);

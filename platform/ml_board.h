@@ -3,6 +3,11 @@
 
 // The kit's operations on the accelerator board.
 
+// The board's 640 x 480 mode of a byte per pixel and 256 colours, and the
+// pixel format of one byte per pixel.
+constexpr int board_mode_640x480 = 2;
+constexpr int board_pixel_format_byte = 1;
+
 // Opens the board in `mode`; 0 when it is fitted and mode 2 (640 x 480, a
 // byte per pixel, 256 colours) could be set, -1 when there is no board.
 int ml_board_open(int mode);

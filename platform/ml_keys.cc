@@ -3,19 +3,34 @@
 #include "platform/present/presenter.h"
 #include "platform/stdin_keys.h"
 
-int ml_key_poll() { return current_presenter().poll_key(); }
+static bool screen_failed() { return presenter_failed().fault != presenter_fault::none; }
+
+int ml_key_poll() {
+  const int key = current_presenter().poll_key();
+  return screen_failed() ? key_screen_failed : key;
+}
 
 int ml_key_wait() {
   const presenter& p = current_presenter();
   p.show();
   for (;;) {
+    if (screen_failed()) return key_screen_failed;
     int key = p.poll_key();
+    if (screen_failed()) return key_screen_failed;
     if (key >= 0) return key;
     if (p.input_ended()) return -1;
     p.wait_for_input();
   }
 }
 
-void ml_present_screen() { current_presenter().show(); }
+bool ml_present_screen() {
+  current_presenter().show();
+  return !screen_failed();
+}
+
+screen_fault ml_screen_fault() {
+  const presenter_failure& f = presenter_failed();
+  return {f.fault == presenter_fault::frame_not_written, f.what, f.reason};
+}
 
 void keys_reset() { stdin_keys_reset(); }

@@ -4,6 +4,10 @@
 // window shows, else standard input (a terminal in raw mode, or a pipe or
 // file byte by byte; see stdin_keys.h).
 
+// What the key calls give once the presenter cannot go on (see
+// ml_screen_fault): no key will come, and the run must end.
+constexpr int key_screen_failed = -2;
+
 // The code (0-255) of a waiting key, taken without echo and without waiting;
 // -1 when none is waiting. A special key of a terminal gives key_special.
 int ml_key_poll();
@@ -14,7 +18,16 @@ int ml_key_poll();
 int ml_key_wait();
 
 // A pause that does not wait: the presenter shows the monitor as it is.
-void ml_present_screen();
+// False once the presenter cannot go on.
+bool ml_present_screen();
+
+// Why the presenter stopped, once a call above said so.
+struct screen_fault {
+  bool frame_not_written;  // a frame file could not be written (else the display was lost)
+  const char* what;        // the file or display, as standard error names it
+  const char* reason;
+};
+screen_fault ml_screen_fault();
 
 // Forgets what was learnt about standard input (after it was replaced) and
 // gives a terminal back its settings.

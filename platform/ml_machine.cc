@@ -1,8 +1,8 @@
 #include "platform/ml_machine.h"
 
 #include "platform/pc98/machine.h"
-#include "platform/present/presenter.h"
 #include "platform/pc98/trace.h"
+#include "platform/present/presenter.h"
 
 uint16_t machine_flags = 0;
 
@@ -11,6 +11,6 @@ void ml_probe_machine() {
   machine_flags = 0;
   // A PC-98 only where its screen can be shown.
   if (!machine_config.pc98 || !presenter_open()) return;
-  if (machine_config.pc98) machine_flags |= 0x20;
-  if (machine_config.pc98 && machine_config.extended_display) machine_flags |= 0x04;
+  machine_flags |= machine_flag_pc98;
+  if (machine_config.extended_display) machine_flags |= machine_flag_extended_display;
 }

@@ -1,4 +1,4 @@
-#include "run/quit.h"
+#include "globals/quit.h"
 
 #include <cstdio>
 

@@ -3,16 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "globals/out_name.h"
+#include "globals/quit.h"
+#include "globals/settings.h"
+#include "globals/texts.h"
 #include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/settings.h"
-#include "run/texts.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "globals/out_name.h"
+#include "globals/quit.h"
+#include "globals/settings.h"
+#include "globals/texts.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/pc98/trace.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/run_state.h"
-#include "run/settings.h"
-#include "run/texts.h"
 #include "stream/cache_stream.h"
+#include "tests/run_state.h"
 
 // The run ends in host_exit; the hook brings it back here with its status.
 static std::jmp_buf run_end;

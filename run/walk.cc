@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "archive/layouts.h"
+#include "globals/out_name.h"
+#include "globals/quit.h"
+#include "globals/texts.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
-#include "run/out_name.h"
-#include "run/quit.h"
-#include "run/texts.h"
 
 struct layout_row {
   const char* name;

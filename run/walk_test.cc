@@ -11,11 +11,11 @@
 #include <string>
 
 #include "archive/layouts.h"
+#include "globals/out_name.h"
+#include "globals/settings.h"
+#include "globals/texts.h"
 #include "platform/console.h"
-#include "run/out_name.h"
-#include "run/run_state.h"
-#include "run/settings.h"
-#include "run/texts.h"
+#include "tests/run_state.h"
 
 static std::string caught;
 static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
+#include "tests/run_state.h"
 
 namespace {
 

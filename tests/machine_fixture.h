@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_start.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/trace.h"
-#include "run/run_state.h"
+#include "tests/run_state.h"
 
 namespace machine_test {
 
@@ -55,13 +56,11 @@ inline std::vector<std::string> take_trace() {
   return lines;
 }
 
-// Machine kinds by the names DATVISTA_MACHINE gives them.
+// Machine kinds by the names DATVISTA_MACHINE gives them; a name the
+// program does not take fails the test.
 inline pc98_config machine_of(const std::string& name) {
   pc98_config c;
-  c.pc98 = name != "none";
-  c.extended_display = name.rfind("pc9821", 0) == 0;
-  c.starts_in_256 = name.rfind("pc9821-256", 0) == 0;
-  c.board = name.size() > 6 && name.compare(name.size() - 6, 6, "+board") == 0;
+  EXPECT_TRUE(parse_machine_setting(name.c_str(), &c)) << name;
   return c;
 }
 

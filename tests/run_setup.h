@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "run/out_name.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "globals/out_name.h"
+#include "globals/settings.h"
+#include "tests/run_state.h"
 
 inline void start_converter_run(const char* out_dir) {
   run_state_reset();

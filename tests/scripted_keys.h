@@ -45,7 +45,7 @@ inline void wait_for_input() {
 inline bool input_ended() { return state.ended && state.waiting.empty(); }
 inline void close() {}
 
-inline const presenter scripted = {"scripted", open, show, poll_key, wait_for_input, input_ended, close};
+inline const presenter scripted = {open, show, poll_key, wait_for_input, input_ended, close};
 
 // Puts the script in use: `typed_ahead` waiting now, `answers` for the waits.
 inline void play(const std::string& typed_ahead, const std::string& answers) {

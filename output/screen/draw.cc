@@ -2,24 +2,20 @@
 
 #include <cstring>
 
-#include "output/palette.h"
+#include "globals/palette.h"
+#include "globals/settings.h"
 #include "output/screen/hardware.h"
 #include "output/screen/vram.h"
 #include "platform/hw.h"
 #include "platform/ml_board.h"
-#include "run/settings.h"
 
 int16_t prev_width = 640;
 int16_t prev_height = 512;
 
-// Every picture is centred on this point of the screen.
-constexpr int centre_x = 320;
-constexpr int centre_y = 224;
-constexpr int pixel_format_byte = 1;
 constexpr int fill_row_bytes = 640;
 
 static void board_put_rows(int x, int y, int width, int count, const uint8_t* pixels) {
-  ml_board_put_rect(x, y, x + width - 1, y + count - 1, pixel_format_byte, pixels);
+  ml_board_put_rect(x, y, x + width - 1, y + count - 1, board_pixel_format_byte, pixels);
 }
 
 void draw_rows(int x, int y, int width, int count, const uint8_t* pixels) {
@@ -77,8 +73,8 @@ void fill_box(int x, int y, int width, int height, int colour) {
 
 void clear_previous(int w, int h) {
   if (display_mode == display_builtin || display_mode == display_board) {
-    int left = centre_x - prev_width / 2;
-    int top = centre_y - prev_height / 2;
+    int left = picture_centre_x - prev_width / 2;
+    int top = picture_centre_y - prev_height / 2;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
     if (display_mode == display_board) {
@@ -91,7 +87,7 @@ void clear_previous(int w, int h) {
       // At least as wide: only the bands above and below the new picture.
       const int band = (prev_height - h + 1) / 2;
       fill_box(left, top, prev_width, band, 0);
-      fill_box(left, centre_y + h / 2, prev_width, band, 0);
+      fill_box(left, picture_centre_y + h / 2, prev_width, band, 0);
     }
   }
   prev_width = static_cast<int16_t>(w);

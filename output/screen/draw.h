@@ -6,6 +6,10 @@
 // acts on the built-in mode or the board as display_mode says, and does
 // nothing on any other (clear_previous still remembers the size).
 
+// The screen point on which every line-doubled picture is centred.
+constexpr int picture_centre_x = 320;
+constexpr int picture_centre_y = 224;
+
 // Size of the area the previous picture covered (width, height in screen
 // lines); 640 x 512 before the first.
 extern int16_t prev_width;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <numeric>
 
+#include "globals/palette.h"
+#include "globals/settings.h"
 #include "machine_fixture.h"
-#include "output/palette.h"
 #include "output/screen/screen.h"
 #include "platform/pc98/board.h"
 #include "platform/pc98/memory.h"
 #include "platform/pc98/palette_ports.h"
-#include "run/settings.h"
 
 namespace machine_test {
 namespace {

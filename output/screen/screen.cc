@@ -1,19 +1,16 @@
 #include "output/screen/screen.h"
 
+#include "globals/settings.h"
 #include "output/screen/hardware.h"
 #include "platform/hw.h"
 #include "platform/ml_board.h"
 #include "platform/ml_display.h"
 #include "platform/ml_machine.h"
-#include "run/settings.h"
 
 uint16_t saved_mode_word = 0;
 int16_t was_256_mode = 0;
 uint8_t window_save[2560];
 
-constexpr uint16_t flag_pc98 = 0x20;
-constexpr uint16_t flag_extended_display = 0x04;
-constexpr int board_mode_640x480 = 2;
 constexpr uint16_t mode_word_256 = 0x310C;  // BH 0x31, AL 0x0C
 
 static void write_mode_commands(const uint8_t (&commands)[5]) {
@@ -29,10 +26,10 @@ static void leave_256_mode() { write_mode_commands({0x07, 0x68, 0x20, 0x06, 0x01
 
 int16_t screen_setup() {
   ml_probe_machine();
-  if (!(machine_flags & flag_pc98)) return display_none;
+  if (!(machine_flags & machine_flag_pc98)) return display_none;
   hw_copy_from_real(window_save, e000_segment, 0, window_save_bytes);
   if (ml_board_open(board_mode_640x480) != -1) return display_board;
-  if (!(machine_flags & flag_extended_display)) return display_none;
+  if (!(machine_flags & machine_flag_extended_display)) return display_none;
 
   ml_30line_hold();
   hw_port_write(mode_status_port, mode_status_select);

@@ -3,6 +3,9 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "globals/quit.h"
+#include "globals/settings.h"
+#include "globals/texts.h"
 #include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
@@ -12,9 +15,6 @@
 #include "platform/pc98/memory.h"
 #include "platform/pc98/mode_port.h"
 #include "platform/pc98/palette_ports.h"
-#include "run/quit.h"
-#include "run/settings.h"
-#include "run/texts.h"
 
 namespace machine_test {
 namespace {

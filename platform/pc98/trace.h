@@ -47,10 +47,9 @@ constexpr size_t trace_capacity = 1 << 17;
 void trace_keep(bool on);
 void trace_record(access_kind kind, uint32_t where, uint32_t value, bool handled);
 
-// The kept entries in order; trace_dropped() counts those past the capacity.
+// The kept entries in order; entries past the capacity are not kept.
 const hw_access* trace_entries();
 size_t trace_size();
-size_t trace_dropped();
 
 // Accesses no device answered since the last reset, kept or not; the first one.
 size_t trace_unhandled();

@@ -58,11 +58,8 @@ static void show_frame() {
   std::remove(partial);
 }
 
-static bool open_nothing() { return true; }
-static void close_nothing() {}
-
-static const presenter frames_presenter = {"frames", open_nothing, show_frame, stdin_key_poll, stdin_wait_for_input,
-                                           stdin_input_ended, close_nothing};
+static const presenter frames_presenter = {presenter_open_always, show_frame,        stdin_key_poll,
+                                           stdin_wait_for_input,  stdin_input_ended, presenter_close_nothing};
 
 const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) {
   struct stat st;
@@ -83,5 +80,3 @@ const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) 
   warned = false;
   return &frames_presenter;
 }
-
-unsigned frames_written() { return frame_count; }

@@ -12,6 +12,3 @@
 // Readies it for folder `dir`: the presenter, or null with the reason in
 // `why` (capacity `cap`) when the folder does not exist.
 const presenter* frames_presenter_start(const char* dir, char* why, size_t cap);
-
-// Frames written so far.
-unsigned frames_written();

@@ -1,24 +1,37 @@
 #include "platform/present/presenter.h"
 
+#include <cstdio>
+
 #include "platform/stdin_keys.h"
 
-static bool open_nothing() { return true; }
+bool presenter_open_always() { return true; }
+void presenter_close_nothing() {}
 static void show_nothing() {}
-static void close_nothing() {}
 
-const presenter no_presenter = {"none",         open_nothing,         show_nothing,      stdin_key_poll,
-                                stdin_wait_for_input, stdin_input_ended, close_nothing};
+const presenter no_presenter = {presenter_open_always, show_nothing,      stdin_key_poll,
+                                stdin_wait_for_input,  stdin_input_ended, presenter_close_nothing};
 
 static const presenter* in_use = &no_presenter;
+static presenter_failure failure;
 
 const presenter& current_presenter() { return *in_use; }
 
-void presenter_install(const presenter* p) { in_use = p ? p : &no_presenter; }
-
-bool presenter_shows_screen() { return in_use != &no_presenter; }
+void presenter_install(const presenter* p) {
+  in_use = p ? p : &no_presenter;
+  failure = presenter_failure{};
+}
 
 bool presenter_open() {
   if (in_use->open()) return true;
   in_use = &no_presenter;
   return false;
 }
+
+void presenter_fail(presenter_fault fault, const char* what, const char* reason) {
+  if (failure.fault != presenter_fault::none) return;
+  failure.fault = fault;
+  std::snprintf(failure.what, sizeof failure.what, "%s", what);
+  std::snprintf(failure.reason, sizeof failure.reason, "%s", reason);
+}
+
+const presenter_failure& presenter_failed() { return failure; }

@@ -1,10 +1,19 @@
 #pragma once
+#include <cstddef>
+
+#include "platform/dos_path.h"
 
 // A presenter shows the emulated monitor to a person and, while it shows, is
 // where keys come from. One is in use per run: none (nothing shown, keys from
-// standard input), the headless frames presenter, or a window.
+// standard input), the headless frames presenter (keys from standard input),
+// or a window. The window presenter takes its keys from standard input until
+// its window opens at the first pause that shows the monitor, and from the
+// window alone afterwards.
+//
+// No presenter ends the process: one that cannot go on (its display lost, a
+// frame it cannot write) says why through presenter_fail and answers from
+// then on as if input had ended; the run's own end then reports it.
 struct presenter {
-  const char* name;
   // Makes ready to show a screen, when a viewer run first looks for one;
   // false when it cannot (the run then converts).
   bool (*open)();
@@ -23,15 +32,36 @@ struct presenter {
 // Nothing shown; keys from standard input.
 extern const presenter no_presenter;
 
+// The open and close of a presenter that holds nothing.
+bool presenter_open_always();
+void presenter_close_nothing();
+
 // The presenter in use; no_presenter until another is installed.
 const presenter& current_presenter();
 
-// Puts `p` in use (null: no_presenter).
+// Puts `p` in use (null: no_presenter) and forgets any earlier failure.
 void presenter_install(const presenter* p);
-
-// True when a presenter that shows a screen is in use.
-bool presenter_shows_screen();
 
 // Opens the presenter in use; where it cannot open, no_presenter takes its
 // place and the result is false.
 bool presenter_open();
+
+// What a presenter that cannot go on tells the user.
+enum class presenter_fault {
+  none,
+  display_lost,       // the window or its display is gone
+  frame_not_written,  // a frame file could not be written
+};
+
+struct presenter_failure {
+  presenter_fault fault = presenter_fault::none;
+  char what[host_path_max + 32] = {};  // the file or display, as standard error names it
+  char reason[256] = {};
+};
+
+// Records why the presenter in use cannot go on (the first reason counts).
+void presenter_fail(presenter_fault fault, const char* what, const char* reason);
+
+// The failure recorded since the presenter was installed; fault none while
+// it can go on.
+const presenter_failure& presenter_failed();

@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/le_bytes.h"
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
 #include "platform/console.h"
@@ -36,6 +35,7 @@
 #include "platform/host_exit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
+#include "stream/le_bytes.h"
 #include "tests/run_setup.h"
 
 struct archive_kind {

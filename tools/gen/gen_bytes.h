@@ -17,14 +17,3 @@ inline uint64_t gen_next(gen_rng& rng) {
 
 // Fills `size` bytes with random values, eight at a time.
 void gen_fill_random(uint8_t* at, size_t size, gen_rng& rng);
-
-// Little-endian stores into a byte buffer.
-inline void gen_put_u16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void gen_put_u32(uint8_t* at, uint32_t value) {
-  gen_put_u16(at, static_cast<uint16_t>(value));
-  gen_put_u16(at + 2, static_cast<uint16_t>(value >> 16));
-}

@@ -1,5 +1,7 @@
 #include "tools/gen/gen_tim.h"
 
+#include "stream/le_bytes.h"
+
 bool gen_kind_has_pictures(gen_kind kind) { return kind == gen_tim4 || kind == gen_tim8; }
 
 const char* gen_kind_name(gen_kind kind) {
@@ -47,20 +49,20 @@ void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng) {
     if (at[0] == 0x10 && at[1] == 0) at[0] = 0x11;
     return;
   }
-  gen_put_u16(at, 0x0010);
-  gen_put_u16(at + 2, plan.kind == gen_bad_id ? static_cast<uint16_t>(1 + (gen_next(rng) & 0x7FFE)) : 0);
-  gen_put_u16(at + 4, flags_of(plan.kind));
-  gen_put_u16(at + 6, 0);
+  write_le16(at, 0x0010);
+  write_le16(at + 2, plan.kind == gen_bad_id ? static_cast<uint16_t>(1 + (gen_next(rng) & 0x7FFE)) : 0);
+  write_le16(at + 4, flags_of(plan.kind));
+  write_le16(at + 6, 0);
   size_t block = 8;
   if (shape.colours != 0) {
     // Colour block head: length, frame-buffer position (left random), colours, tables.
-    gen_put_u32(at + 8, shape.clut_block);
-    gen_put_u16(at + 16, static_cast<uint16_t>(shape.colours));
-    gen_put_u16(at + 18, static_cast<uint16_t>(plan.tables));
+    write_le32(at + 8, shape.clut_block);
+    write_le16(at + 16, static_cast<uint16_t>(shape.colours));
+    write_le16(at + 18, static_cast<uint16_t>(plan.tables));
     block = 8 + shape.clut_block;
   }
   uint32_t pixel_bytes = static_cast<uint32_t>(shape.size - shape.pixels);
-  gen_put_u32(at + block, 12 + pixel_bytes);
-  gen_put_u16(at + block + 8, static_cast<uint16_t>(plan.units));
-  gen_put_u16(at + block + 10, static_cast<uint16_t>(plan.rows));
+  write_le32(at + block, 12 + pixel_bytes);
+  write_le16(at + block + 8, static_cast<uint16_t>(plan.units));
+  write_le16(at + block + 10, static_cast<uint16_t>(plan.rows));
 }

@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "globals/settings.h"
 
 int16_t display_mode = display_not_probed;
 int16_t wait_key = 1;

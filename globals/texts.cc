@@ -1,4 +1,4 @@
-#include "run/texts.h"
+#include "globals/texts.h"
 
 const char text_banner[] = "<<< VELKARO(PS) .DAT ﾛｰﾀﾞｰ Ver.0.10 by TARVIK >>>\n";
 

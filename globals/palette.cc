@@ -1,4 +1,4 @@
-#include "output/palette.h"
+#include "globals/palette.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "run/out_name.h"
+#include "globals/out_name.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The run's end, which every room may call; defined at the top of the
+// program (run/quit.cc), since it restores the screen and releases EMS.
+
 // Exit statuses of a run.
 constexpr int exit_normal = 0;  // normal end, nothing matched, unsupported archives, [ESC]
 constexpr int exit_error = 1;   // a run ended by an error

@@ -1,0 +1,79 @@
+#include "platform/present/window_sdl_events.h"
+
+#include <SDL.h>
+
+#include "platform/key_codes.h"
+#include "platform/present/window_sdl_keys.h"
+#include "platform/present/window_sdl_paint.h"
+
+constexpr int key_queue_size = 256;
+
+static int keys[key_queue_size];
+static int key_first = 0;
+static int key_count = 0;
+static bool close_asked = false;
+
+void window_events_reset() {
+  key_first = key_count = 0;
+  close_asked = false;
+}
+
+static void queue_key(int code) {
+  if (key_count == key_queue_size) return;
+  keys[(key_first + key_count) % key_queue_size] = code;
+  ++key_count;
+}
+
+int window_key_take() {
+  if (key_count == 0) return -1;
+  int code = keys[key_first];
+  key_first = (key_first + 1) % key_queue_size;
+  --key_count;
+  return code;
+}
+
+bool window_keys_waiting() { return key_count > 0; }
+
+bool window_close_asked() { return close_asked; }
+
+static void ask_close() {
+  if (!close_asked) queue_key(key_escape);
+  close_asked = true;
+}
+
+static void handle_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: {
+      // The text a key types comes as the very next event.
+      SDL_Event next;
+      const char* text = nullptr;
+      if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+          next.type == SDL_TEXTINPUT && SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+        text = next.text.text;
+      }
+      int code = window_key_code(event.key.keysym, text);
+      if (code >= 0) queue_key(code);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_paint_exposed();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_paint_resized();
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) ask_close();
+      break;
+    case SDL_QUIT:
+      ask_close();
+      break;
+    default:
+      break;  // text that came without its key press (an input method's) is not taken twice
+  }
+}
+
+void window_events_take() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle_event(event);
+}
+
+void window_events_wait(int ms) {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, ms)) handle_event(event);
+}

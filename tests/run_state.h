@@ -1,0 +1,39 @@
+#pragma once
+// The seams the product keeps for its tests and fuzz targets, in one place.
+// Each stays declared beside the code it reaches into; this header brings
+// them together:
+//
+//   settings_reset, out_name_reset, palette_reset   the run's globals back to their start
+//   draw_reset, screen_reset                        the screen code's kept state
+//   cache_stream_reset                              the read stream's state (EMS pool untouched)
+//   ems_substitute_reset, ems_substitute_pages_in_use, ems_substitute_handles_in_use
+//                                                   size, empty and look into the EMS pool
+//   console_set_sink, console_set_encoding, console_reset
+//                                                   catch what the console prints, force an encoding
+//   dos_set_create_hook                             where the BMP files go (memory instead of disk)
+//   host_exit_hook                                  the end of a run jumps back instead of exiting
+//   keys_reset                                      forget what standard input was
+//   presenter_install                               a scripted presenter in place of a window
+//   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
+//                                                   choose the emulated machine, read what was done to it
+
+#include "globals/out_name.h"
+#include "globals/palette.h"
+#include "globals/settings.h"
+#include "output/screen/draw.h"
+#include "output/screen/screen.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/host_exit.h"
+#include "platform/ml_ems.h"
+#include "platform/ml_keys.h"
+#include "platform/pc98/machine.h"
+#include "platform/pc98/trace.h"
+#include "platform/present/presenter.h"
+#include "stream/cache_stream.h"
+
+// Puts the whole run state back as a fresh process has it: the settings, the
+// path buffers, the palette, the stream and its EMS pool, the screen and
+// drawing state, the console, the key input, the presenter and the emulated
+// machine. Every test fixture and fuzz input starts from here.
+void run_state_reset();

@@ -7,6 +7,7 @@
 #include "archive/tim.h"
 #include "archive/tim_offsets.h"
 #include "globals/out_name.h"
+#include "platform/caption.h"
 #include "globals/quit.h"
 #include "globals/texts.h"
 #include "output/emit.h"
@@ -19,10 +20,14 @@ static FILE* open_archive(const char* path) {
   return stream;
 }
 
+// The archive the screen shows now, and how many pictures it gives.
+static void name_archive(int pictures) { caption_archive(in_name, in_ext, pictures); }
+
 // Raw records lie back to back: each read starts where the previous one ended.
 
 void layout_bg(const char* path) {
   FILE* stream = open_archive(path);
+  name_archive(184);
   for (int i = 0; i < 184; ++i) {
     read_clut(stream, 256);
     make_out_name(i);
@@ -33,6 +38,7 @@ void layout_bg(const char* path) {
 
 void layout_hito(const char* path) {
   FILE* stream = open_archive(path);
+  name_archive(2 * 390);
   for (int i = 0; i < 390; ++i) {
     // Both pictures of a record share its colours.
     read_clut(stream, 256);
@@ -46,6 +52,7 @@ void layout_hito(const char* path) {
 
 void layout_item(const char* path) {
   FILE* stream = open_archive(path);
+  name_archive(28);
   for (int i = 0; i < 28; ++i) {
     read_clut(stream, 16);
     make_out_name(i);
@@ -56,6 +63,9 @@ void layout_item(const char* path) {
 
 void layout_single_tim(const char* path) {
   FILE* stream = open_archive(path);
+  tim_header tim;
+  name_archive(read_tim_header(stream, &tim) ? tim_picture_count(tim) : 0);
+  cache_seek(stream, 0, 0);
   read_tim_set(stream, -1);
   cache_close(stream);
 }
@@ -73,6 +83,9 @@ static void layout_tim_table(const char* path, const tim_table& table) {
   }
   entry_numbering plan;
   plan_entry_numbers(pictures, table.entries, &plan);
+  int total = 0;
+  for (int i = 0; i < table.entries; ++i) total += pictures[i];
+  name_archive(total);
   for (int i = 0; i < table.entries; ++i) {
     cache_seek(stream, table.offsets[i], 0);
     read_tim_set_at_entry(stream, &plan, i);

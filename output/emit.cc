@@ -12,6 +12,7 @@
 #include "output/key_pause.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
+#include "platform/caption.h"
 #include "platform/dos_file.h"
 #include "stream/cache_stream.h"
 
@@ -34,8 +35,9 @@ static void pass_over_picture(FILE* stream, int w, int h, int bits) {
 }
 
 // Writes the picture at the stream's position to out_path as a line-doubled
-// BMP, leaves the stream just past the pixels, then pauses.
-static void save_picture(FILE* stream, int w, int h, int bits) {
+// BMP, leaves the stream just past the pixels, then pauses; `asked`: the user
+// asked for it with [S].
+static void save_picture(FILE* stream, int w, int h, int bits, bool asked = false) {
   if (!picture_fits(w, h)) {
     pass_over_picture(stream, w, h, bits);
     return;
@@ -65,17 +67,19 @@ static void save_picture(FILE* stream, int w, int h, int bits) {
   }
   close_or_quit(out);
   cache_seek(stream, start + static_cast<int64_t>(h) * row_bytes, 0);
+  if (asked) caption_saved(out_path);
   key_pause();
 }
 
 // A save that [S] asked for: the pause at its end must not wait again.
 static void save_on_request(FILE* stream, int w, int h, int bits) {
   wait_key = 0;
-  save_picture(stream, w, h, bits);
+  save_picture(stream, w, h, bits, true);
   wait_key = 1;
 }
 
 static void emit_picture(FILE* stream, int w, int h, int bits) {
+  caption_picture(out_path);
   if (convert_only == 1) {
     save_picture(stream, w, h, bits);
     return;
@@ -120,6 +124,7 @@ void emit_picture_4bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 
 void emit_picture_8bpp(FILE* stream, int w, int h) { emit_picture(stream, w, h, 8); }
 
 static void emit_recoloured(FILE* stream, int w, int h, int bits) {
+  caption_picture(out_path);
   if (convert_only == 1) {
     save_picture(stream, w, h, bits);
   } else if (key_pause()) {

@@ -17,10 +17,8 @@ void quit_with_message(const char* message, int exit_status) {
 }
 
 void quit_with_error(const char* message, const char* path, const char* reason) {
-  std::fputs("datvista: ", stderr);
-  // A drive path names no host file: it is shown as it was given.
-  const bool host_form = !names_drive(path);
-  for (const char* p = path; *p; ++p) std::fputc(host_form && *p == '\\' ? '/' : *p, stderr);
-  std::fprintf(stderr, ": %s\n", reason);
+  static char shown[2 * host_path_max];  // room for a path refused as too long, shown whole
+  path_as_shown(path, shown, sizeof shown);
+  std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
   quit_with_message(message, exit_error);
 }

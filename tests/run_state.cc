@@ -13,4 +13,5 @@ void run_state_reset() {
   pc98_configure(pc98_config{});
   trace_keep(false);
   keys_reset();
+  caption_reset();
 }

@@ -14,6 +14,7 @@
 //   host_exit_hook                                  the end of a run jumps back instead of exiting
 //   keys_reset                                      forget what standard input was
 //   presenter_install                               a scripted presenter in place of a window
+//   caption_reset                                   no archive shown
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
 //                                                   choose the emulated machine, read what was done to it
 
@@ -22,6 +23,7 @@
 #include "globals/settings.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
+#include "platform/caption.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/host_exit.h"

@@ -25,16 +25,24 @@ static void name_archive(int pictures) { caption_archive(in_name, in_ext, pictur
 
 // Raw records lie back to back: each read starts where the previous one ended.
 
-void layout_bg(const char* path) {
+// Records of a colour table and one picture in its colours: 16 colours for
+// 4-bit pictures, 256 for 8-bit ones.
+static void layout_picture_records(const char* path, int records, int colours, int w, int h) {
   FILE* stream = open_archive(path);
-  name_archive(184);
-  for (int i = 0; i < 184; ++i) {
-    read_clut(stream, 256);
+  name_archive(records);
+  for (int i = 0; i < records; ++i) {
+    read_clut(stream, colours);
     make_out_name(i);
-    emit_picture_8bpp(stream, 640, 144);
+    if (colours == 16) {
+      emit_picture_4bpp(stream, w, h);
+    } else {
+      emit_picture_8bpp(stream, w, h);
+    }
   }
   cache_close(stream);
 }
+
+void layout_bg(const char* path) { layout_picture_records(path, 184, 256, 640, 144); }
 
 void layout_hito(const char* path) {
   FILE* stream = open_archive(path);
@@ -50,16 +58,7 @@ void layout_hito(const char* path) {
   cache_close(stream);
 }
 
-void layout_item(const char* path) {
-  FILE* stream = open_archive(path);
-  name_archive(28);
-  for (int i = 0; i < 28; ++i) {
-    read_clut(stream, 16);
-    make_out_name(i);
-    emit_picture_4bpp(stream, 112, 56);
-  }
-  cache_close(stream);
-}
+void layout_item(const char* path) { layout_picture_records(path, 28, 16, 112, 56); }
 
 void layout_single_tim(const char* path) {
   FILE* stream = open_archive(path);

@@ -1,0 +1,76 @@
+# What `cmake --install` puts in place, and the Debian package CPack makes of
+# it (`cpack -G DEB` in a release build). Only the program, its manual page,
+# the README and the licence are installed: the generator, benchmarks, tests
+# and fuzz targets stay in the build.
+
+install(TARGETS datvista RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page gets the project's version and is compressed as Debian wants
+# it: -9, and -n so that no name or time stamp makes two builds differ.
+find_program(DATVISTA_GZIP gzip REQUIRED)
+set(DATVISTA_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+set(DATVISTA_MAN_PAGE ${DATVISTA_PACKAGING_DIR}/datvista.1)
+configure_file(${PROJECT_SOURCE_DIR}/docs/datvista.1 ${DATVISTA_MAN_PAGE} @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${DATVISTA_PACKAGING_DIR}/changelog COPYONLY)
+add_custom_command(OUTPUT ${DATVISTA_MAN_PAGE}.gz
+  COMMAND ${DATVISTA_GZIP} -9nkf ${DATVISTA_MAN_PAGE}
+  DEPENDS ${DATVISTA_MAN_PAGE} VERBATIM)
+add_custom_command(OUTPUT ${DATVISTA_PACKAGING_DIR}/changelog.gz
+  COMMAND ${DATVISTA_GZIP} -9nkf ${DATVISTA_PACKAGING_DIR}/changelog
+  DEPENDS ${DATVISTA_PACKAGING_DIR}/changelog VERBATIM)
+add_custom_target(datvista_docs ALL
+  DEPENDS ${DATVISTA_MAN_PAGE}.gz ${DATVISTA_PACKAGING_DIR}/changelog.gz)
+
+install(FILES ${DATVISTA_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Debian copyright file and changelog go into the package only: a plain
+# `cmake --install` leaves this component out. The package is native (its
+# version has no Debian revision), so its changelog is changelog.gz.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${DATVISTA_PACKAGING_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+# The hardening Debian builds its packages with, where it costs nothing:
+# fortified libc calls in optimised builds (the sanitizer and fuzz builds
+# keep their own checks) and a GOT made read-only at start.
+if(NOT DATVISTA_SANITIZE AND NOT DATVISTA_FUZZ)
+  target_compile_definitions(datvista_core PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(datvista PRIVATE LINKER:-z,relro,-z,now)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME datvista)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "datvista developers <datvista@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "converter of PlayStation picture archives to BMP, with a PC-98 viewer")
+set(CPACK_PACKAGE_DESCRIPTION
+  "datvista turns the picture archives of one PlayStation game (BG.DAT,
+HITO.DAT, ITEM.DAT and the TIM archives) into uncompressed, line-doubled
+4- and 8-bit Windows BMP files.
+
+It can also show each picture on an emulated PC-9821 256-colour screen, in
+a window on the desktop or as PNG frames written to a folder, wait for a key
+and save the picture shown.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Both components in the one package: everything `cmake --install` installs
+# (the unnamed component) and the Debian files.
+set(DATVISTA_MAIN_COMPONENT Unspecified)
+if(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME)
+  set(DATVISTA_MAIN_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+endif()
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};datvista;${DATVISTA_MAIN_COMPONENT};/"
+  "${CMAKE_BINARY_DIR};datvista;debian;/")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the program links (libSDL2, libpng, libc).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

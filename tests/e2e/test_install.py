@@ -1,0 +1,66 @@
+"""`cmake --install` of the build under test into scratch folders: with
+--prefix and with DESTDIR it puts the program, the manual page, the README
+and the licence in place and nothing else, the manual page compressed as
+Debian wants it, and the installed program converts like the build's."""
+
+import gzip
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import e2e_util
+import install_support as support
+
+# Relative to the prefix.
+INSTALLED = {
+    "bin/datvista",
+    "share/man/man1/datvista.1.gz",
+    "share/doc/datvista/README.md",
+    "share/doc/datvista/LICENSE",
+}
+
+
+class Install(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(e2e_util.TMP, exist_ok=True)
+        cls.work = tempfile.mkdtemp(prefix="install-", dir=e2e_util.TMP)
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.build = support.build_dir()
+        cmake = support.cache_value(cls.build, "CMAKE_COMMAND")
+        cls.prefix = os.path.join(cls.work, "prefix")
+        cls.stage = os.path.join(cls.work, "stage")
+        env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
+        subprocess.run([cmake, "--install", cls.build, "--prefix", cls.prefix], env=env,
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([cmake, "--install", cls.build, "--prefix", "/opt/datvista"],
+                       env=dict(env, DESTDIR=cls.stage), check=True, stdout=subprocess.DEVNULL)
+
+    def test_installs_only_the_program_and_its_documents(self):
+        # DESTDIR puts the whole prefix below it.
+        for root, under in ((self.prefix, ""), (self.stage, "opt/datvista")):
+            with self.subTest(root=os.path.relpath(root, self.work)):
+                self.assertEqual(support.tree(root), support.with_folders(
+                    {os.path.join(under, path) for path in INSTALLED}))
+
+    def test_manual_page_is_compressed_without_name_or_time(self):
+        path = os.path.join(self.prefix, "share/man/man1/datvista.1.gz")
+        with open(path, "rb") as f:
+            header = f.read(10)
+        # No FNAME flag, a zero time stamp, and the "best compression" mark of -9.
+        self.assertEqual((header[:3], header[3] & 0x08, header[4:8], header[8]),
+                         (b"\x1f\x8b\x08", 0, b"\0\0\0\0", 2))
+        with gzip.open(path, "rt", encoding="utf-8") as f:
+            title = next(line for line in f if line.startswith(".TH "))
+        self.assertIn('"datvista %s"' % support.project_version(self.build), title)
+
+    def test_installed_program_converts_like_the_build(self):
+        work = e2e_util.scratch_dir(self, prefix="install-run-")
+        support.check_converts_like_the_build(
+            self, os.path.join(self.prefix, "bin/datvista"), work)
+
+
+if __name__ == "__main__":
+    unittest.main()

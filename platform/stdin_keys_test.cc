@@ -197,14 +197,31 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   EXPECT_FALSE(raw());
 }
 
+const way_out ways_out[] = {
+    {"exit", 0, false},         {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false},
+    {"SIGHUP", SIGHUP, false},  {"SIGQUIT", SIGQUIT, false}, {"SIGPIPE", SIGPIPE, false},
+    {"SIGALRM", SIGALRM, false}, {"SIGUSR1", SIGUSR1, false}, {"SIGABRT", SIGABRT, false},
+    {"SIGRTMIN", SIGRTMIN, false}, {"segmentation_fault", SIGSEGV, true},
+};
+
+// These tests need every signal above to end the process. A suite started by
+// nohup, or as a background job of a shell, inherits some of them ignored,
+// which the program rightly keeps; so they are set back to their default here,
+// before any test takes a terminal (the restorers are installed once, on that
+// first use, keeping what they find). Handlers are left alone: the sanitizers'
+// own come first.
+[[maybe_unused]] const bool signals_end_the_process = [] {
+  for (const way_out& w : ways_out) {
+    struct sigaction now = {};
+    if (w.signal != 0 && sigaction(w.signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+      signal(w.signal, SIG_DFL);
+    }
+  }
+  return true;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeysFromATerminalWayOut,
-    ::testing::Values(way_out{"exit", 0, false}, way_out{"SIGINT", SIGINT, false},
-                      way_out{"SIGTERM", SIGTERM, false}, way_out{"SIGHUP", SIGHUP, false},
-                      way_out{"SIGQUIT", SIGQUIT, false}, way_out{"SIGPIPE", SIGPIPE, false},
-                      way_out{"SIGALRM", SIGALRM, false}, way_out{"SIGUSR1", SIGUSR1, false},
-                      way_out{"SIGABRT", SIGABRT, false}, way_out{"SIGRTMIN", SIGRTMIN, false},
-                      way_out{"segmentation_fault", SIGSEGV, true}),
+    Table, KeysFromATerminalWayOut, ::testing::ValuesIn(ways_out),
     [](const ::testing::TestParamInfo<way_out>& info) { return std::string(info.param.name); });
 
 TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {

@@ -4,9 +4,10 @@ judged by the whole stdout and the exit status of the real program."""
 import errno
 import os
 import re
+import subprocess
 import unittest
 
-from e2e_util import (BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
+from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
                       USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
                       unsupported_line)
 
@@ -236,6 +237,36 @@ class RunControlTest(unittest.TestCase):
         self.check(["-c", "*.DAT", "OUT"], colons + "TITLE.DAT\n\n", 0)
         self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), ["TITLE.bmp"])
         self.check(["-c", "in/*.DAT", "OUT"], colons + FOO_LINE + "\n", 0)
+
+    def test_ems_size_setting_is_checked_before_anything_happens(self):
+        out = os.path.join(self.work, "OUT")
+        refusal = ": accepts a whole number of KB up to 4294967295, 0 for none\n"
+        pictures = {}
+        cases = [("abc", False), ("-5", False), ("1x", False), ("+5", False), (" 64", False),
+                 ("4294967296", False), ("99999999999999999999", False),
+                 ("", True), ("0", True), ("65536", True), ("4294967295", True), (None, True)]
+        for value, accepted in cases:
+            with self.subTest(value=value):
+                for name in os.listdir(out):
+                    os.remove(os.path.join(out, name))
+                env = {k: v for k, v in os.environ.items() if k != "DATVISTA_EMS_KB"}
+                env["LC_ALL"] = "C"
+                if value is not None:
+                    env["DATVISTA_EMS_KB"] = value
+                done = subprocess.run([BIN, "-c", "in/TITLE.DAT", "OUT"], cwd=self.work, env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                if accepted:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(done.stderr, b"")
+                    self.assertEqual(done.stdout, console_bytes(BANNER + "\nTITLE.DAT\n\n"))
+                    with open(os.path.join(out, "TITLE.bmp"), "rb") as f:
+                        pictures[value] = f.read()
+                else:
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stderr, ("datvista: DATVISTA_EMS_KB=%s%s" % (value, refusal)).encode())
+                    self.assertEqual(done.stdout, b"", "nothing printed")
+                    self.assertEqual(os.listdir(out), [], "nothing written")
+        self.assertEqual(len(set(pictures.values())), 1, "the same picture with any pool")
 
     def test_console_encoding_follows_the_locale(self):
         body = USAGE + "\n"

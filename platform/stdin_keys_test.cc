@@ -224,6 +224,34 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KeysFromATerminalWayOut, ::testing::ValuesIn(ways_out),
     [](const ::testing::TestParamInfo<way_out>& info) { return std::string(info.param.name); });
 
+// The table above run as `nohup` and a background job of a shell start it:
+// with SIGHUP, SIGINT and SIGQUIT ignored from the start.
+TEST(KeysFromATerminalWayOutInherited, TableHoldsWithSignalsInheritedAsIgnored) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) signal(sig, SIG_IGN);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    close(output[0]);
+    close(output[1]);
+    execl("/proc/self/exe", "datvista_tests", "--gtest_filter=Table/KeysFromATerminalWayOut.*",
+          "--gtest_shuffle=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  std::string report;
+  char chunk[4096];
+  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) report.append(chunk, got);
+  close(output[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_NE(report.find("TerminalIsGivenBack/SIGHUP"), std::string::npos) << report;
+}
+
 TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int resumed[2];
   int finish[2];

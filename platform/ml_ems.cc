@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint64_t default_capacity_kb = 65536;  // room for the largest archive and more
-constexpr int max_handles = 255;             // handle numbers 1..255
+constexpr int max_handles = 255;                 // handle numbers 1..255
 
 struct ems_slot {
   bool in_use;

@@ -6,6 +6,7 @@
 
 #include "platform/host_exit.h"
 #include "platform/host_guard.h"
+#include "platform/ml_ems.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
@@ -81,6 +82,9 @@ void host_start() {
     std::snprintf(what, sizeof what, "accepts %s", machine_values);
     refuse("DATVISTA_MACHINE", machine, what);
   }
+  uint64_t ems_kb;
+  const char* ems = setting("DATVISTA_EMS_KB");
+  if (ems && !parse_ems_kb_setting(ems, &ems_kb)) refuse("DATVISTA_EMS_KB", ems, ems_kb_accepts);
   const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,8 +13,8 @@
 
 namespace {
 
-constexpr long default_capacity_kb = 65536;  // room for the largest archive and more
-constexpr int max_handles = 255;             // handle numbers 1..255
+constexpr uint64_t default_capacity_kb = 65536;  // room for the largest archive and more
+constexpr int max_handles = 255;                 // handle numbers 1..255
 
 struct ems_slot {
   bool in_use;
@@ -30,17 +29,10 @@ uint64_t capacity_pages = 0;
 uint64_t pages_in_use = 0;
 ems_slot slots[max_handles + 1];  // slot 0 unused: 0 is never a handle
 
-// DATVISTA_EMS_KB as a decimal count of KB; false when unset or not a plain
-// non-negative number.
-bool capacity_from_environment(long* kb) {
+// DATVISTA_EMS_KB as a count of KB; false when unset, empty or refused.
+bool capacity_from_environment(uint64_t* kb) {
   const char* text = std::getenv("DATVISTA_EMS_KB");
-  if (!text || *text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != 0) return false;
-  *kb = value;
-  return true;
+  return text && parse_ems_kb_setting(text, kb);
 }
 
 // A handle's memory comes straight from the system, zero-filled, and goes back
@@ -68,11 +60,12 @@ void release_all() {
   pages_in_use = 0;
 }
 
-void configure(long capacity_kb) {
+void configure(long requested_kb) {
   release_all();
-  if (capacity_kb < 0 && !capacity_from_environment(&capacity_kb)) capacity_kb = default_capacity_kb;
+  uint64_t capacity_kb = static_cast<uint64_t>(requested_kb);
+  if (requested_kb < 0 && !capacity_from_environment(&capacity_kb)) capacity_kb = default_capacity_kb;
   present = capacity_kb > 0;
-  capacity_pages = static_cast<uint64_t>(capacity_kb) / (ems_page_size / 1024);
+  capacity_pages = capacity_kb / (ems_page_size / 1024);
   configured = true;
 }
 
@@ -106,6 +99,21 @@ bool read_step(int fd, uint8_t* dest, uint32_t bytes) {
 }
 
 }  // namespace
+
+const char ems_kb_accepts[] = "accepts a whole number of KB up to 4294967295, 0 for none";
+static_assert(ems_kb_max == 4294967295u, "the message names the largest value");
+
+bool parse_ems_kb_setting(const char* text, uint64_t* kb) {
+  if (!*text) return false;
+  uint64_t value = 0;
+  for (const char* at = text; *at; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*at - '0');
+    if (value > ems_kb_max) return false;  // before it could overflow
+  }
+  *kb = value;
+  return true;
+}
 
 int ml_ems_present() {
   configure_on_first_use();

@@ -35,9 +35,22 @@ int ml_ems_release(ems_handle handle);
 // The lowest handle bearing `label`, 0 when none (an all-zero label names none).
 ems_handle ml_ems_lookup_label(const char label[8]);
 
+// The largest DATVISTA_EMS_KB taken: a KB count of 32 bits (just under
+// 4 TiB), so that the pool's page count and every count of pages it reports
+// fit their 32-bit types on any host.
+constexpr uint64_t ems_kb_max = 0xFFFFFFFF;
+
+// What DATVISTA_EMS_KB accepts, as the message that refuses a value says it.
+extern const char ems_kb_accepts[];
+
+// A DATVISTA_EMS_KB value as a count of KB: digits only (no sign, no blanks),
+// at most ems_kb_max. False for anything else, the empty text included.
+bool parse_ems_kb_setting(const char* text, uint64_t* kb);
+
 // Test and set-up seams: empty the pool and size it (`capacity_kb` < 0 reads
 // DATVISTA_EMS_KB, as the first use does; unset or unreadable gives 64 MiB);
-// pages and handles held now.
+// pages and handles held now. A value refused at start-up never reaches here;
+// should one, the pool takes its default size.
 void ems_substitute_reset(long capacity_kb);
 uint32_t ems_substitute_pages_in_use();
 uint32_t ems_substitute_handles_in_use();

@@ -153,6 +153,38 @@ TEST_F(EmsSubstitute, FillFailures) {
   }
 }
 
+TEST(EmsKbSetting, WholeNumbersOfKbUpTo32Bits) {
+  struct parse_case {
+    const char* text;
+    bool accepted;
+    uint64_t kb;
+  };
+  const parse_case cases[] = {
+      {"0", true, 0},
+      {"65536", true, 65536},
+      {"065536", true, 65536},
+      {"4294967295", true, 4294967295u},
+      {"00000000000000000000004294967295", true, 4294967295u},
+      {"4294967296", false, 0},
+      {"18446744073709551616", false, 0},  // past 64 bits too
+      {"99999999999999999999999999", false, 0},
+      {"abc", false, 0},
+      {"-5", false, 0},
+      {"+5", false, 0},
+      {"1x", false, 0},
+      {"1.5", false, 0},
+      {" 32", false, 0},
+      {"32 ", false, 0},
+      {"", false, 0},
+  };
+  for (const parse_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint64_t kb = 7;
+    EXPECT_EQ(parse_ems_kb_setting(c.text, &kb), c.accepted);
+    EXPECT_EQ(kb, c.accepted ? c.kb : 7u) << "untouched when refused";
+  }
+}
+
 TEST_F(EmsSubstitute, CapacityComesFromTheEnvironment) {
   struct env_case {
     const char* value;  // null: unset
@@ -162,7 +194,8 @@ TEST_F(EmsSubstitute, CapacityComesFromTheEnvironment) {
   const uint32_t default_room = 65536u * 1024;
   const env_case cases[] = {{nullptr, 1, default_room}, {"0", 0, 0},          {"32", 1, 32768},
                             {"40", 1, 32768},           {"abc", 1, default_room}, {"", 1, default_room},
-                            {"-5", 1, default_room},    {"12x", 1, default_room}, {" 32", 1, default_room}};
+                            {"-5", 1, default_room},    {"12x", 1, default_room}, {" 32", 1, default_room},
+                            {"4294967296", 1, default_room}};
   const char* saved = std::getenv("DATVISTA_EMS_KB");
   std::string saved_value = saved ? saved : "";
   for (const env_case& c : cases) {

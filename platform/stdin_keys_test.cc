@@ -197,15 +197,60 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   EXPECT_FALSE(raw());
 }
 
+const way_out ways_out[] = {
+    {"exit", 0, false},         {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false},
+    {"SIGHUP", SIGHUP, false},  {"SIGQUIT", SIGQUIT, false}, {"SIGPIPE", SIGPIPE, false},
+    {"SIGALRM", SIGALRM, false}, {"SIGUSR1", SIGUSR1, false}, {"SIGABRT", SIGABRT, false},
+    {"SIGRTMIN", SIGRTMIN, false}, {"segmentation_fault", SIGSEGV, true},
+};
+
+// These tests need every signal above to end the process. A suite started by
+// nohup, or as a background job of a shell, inherits some of them ignored,
+// which the program rightly keeps; so they are set back to their default here,
+// before any test takes a terminal (the restorers are installed once, on that
+// first use, keeping what they find). Handlers are left alone: the sanitizers'
+// own come first.
+[[maybe_unused]] const bool signals_end_the_process = [] {
+  for (const way_out& w : ways_out) {
+    struct sigaction now = {};
+    if (w.signal != 0 && sigaction(w.signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+      signal(w.signal, SIG_DFL);
+    }
+  }
+  return true;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeysFromATerminalWayOut,
-    ::testing::Values(way_out{"exit", 0, false}, way_out{"SIGINT", SIGINT, false},
-                      way_out{"SIGTERM", SIGTERM, false}, way_out{"SIGHUP", SIGHUP, false},
-                      way_out{"SIGQUIT", SIGQUIT, false}, way_out{"SIGPIPE", SIGPIPE, false},
-                      way_out{"SIGALRM", SIGALRM, false}, way_out{"SIGUSR1", SIGUSR1, false},
-                      way_out{"SIGABRT", SIGABRT, false}, way_out{"SIGRTMIN", SIGRTMIN, false},
-                      way_out{"segmentation_fault", SIGSEGV, true}),
+    Table, KeysFromATerminalWayOut, ::testing::ValuesIn(ways_out),
     [](const ::testing::TestParamInfo<way_out>& info) { return std::string(info.param.name); });
+
+// The table above run as `nohup` and a background job of a shell start it:
+// with SIGHUP, SIGINT and SIGQUIT ignored from the start.
+TEST(KeysFromATerminalWayOutInherited, TableHoldsWithSignalsInheritedAsIgnored) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) signal(sig, SIG_IGN);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    close(output[0]);
+    close(output[1]);
+    execl("/proc/self/exe", "datvista_tests", "--gtest_filter=Table/KeysFromATerminalWayOut.*",
+          "--gtest_shuffle=0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  std::string report;
+  char chunk[4096];
+  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) report.append(chunk, got);
+  close(output[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_NE(report.find("TerminalIsGivenBack/SIGHUP"), std::string::npos) << report;
+}
 
 TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int resumed[2];

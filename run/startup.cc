@@ -27,6 +27,18 @@ static bool is_option_word(const char* word) {
   return word[0] == '/' && (word[1] == 0 || word[2] == 0);
 }
 
+#ifndef DATVISTA_VERSION
+#error "DATVISTA_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+// The two words Linux users type, each recognised only as the whole word: any
+// other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
+// Both were asked for, so both end with status 0.
+static void answer_help_or_version(const char* word) {
+  if (std::strcmp(word, "--help") == 0) quit_with_message(text_usage, exit_normal);
+  if (std::strcmp(word, "--version") == 0) quit_with_message("datvista " DATVISTA_VERSION, exit_normal);
+}
+
 // Only the second character counts: "-kb" acts as "-k".
 static void apply_option(const char* word) {
   switch (word[1]) {
@@ -79,6 +91,7 @@ void run_datvista(int argc, char** argv) {
   console_write(text_banner);
   console_write("\n");
   if (argc < 2) quit_with_message(text_usage, exit_usage);
+  answer_help_or_version(argv[1]);
 
   if (is_option_word(argv[1])) {
     apply_option(argv[1]);

@@ -104,6 +104,19 @@ TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
       {{"-x", none}, exit_usage, -1, -1, -1, nullptr},
       {{"-"}, exit_usage, -1, -1, -1, nullptr},
       {{"/"}, exit_usage, -1, -1, -1, nullptr},
+      // The Linux words, whole words only; the rest keep the DOS rules.
+      {{"--help"}, exit_normal, 1, 1, 0, nullptr},
+      {{"--version"}, exit_normal, 1, 1, 0, nullptr},
+      {{"--help", none}, exit_normal, 1, 1, 0, nullptr},
+      {{"--version", "-c", none}, exit_normal, 1, 1, 0, nullptr},
+      {{"--helpme"}, exit_usage, -1, -1, -1, nullptr},
+      {{"--x", none}, exit_usage, -1, -1, -1, nullptr},
+      {{"--HELP"}, exit_usage, -1, -1, -1, nullptr},
+      {{"--"}, exit_usage, -1, -1, -1, nullptr},
+      {{"-help"}, exit_usage, -1, -1, -1, nullptr},
+      {{"-version"}, exit_usage, -1, -1, -1, nullptr},
+      {{"/help"}, exit_normal, -1, -1, -1, nullptr},  // a path, the pattern
+      {{"-c", "--help"}, exit_normal, 0, 1, 1, ".\\"},  // a second word is the pattern
   };
   auto expand = [this](std::string text) {
     if (!text.empty() && text[0] == '@') text = tmp_ + text.substr(1);
@@ -143,6 +156,13 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   reset_run();
   EXPECT_EQ(run({"-c", "*.DAT", tmp_ + "/MISSING"}), exit_error);
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
+  reset_run();
+  EXPECT_EQ(run({"--help"}), exit_normal);
+  EXPECT_EQ(caught, banner + text_usage + "\n");
+  reset_run();
+  EXPECT_EQ(run({"--version"}), exit_normal);
+  EXPECT_EQ(caught.rfind(banner + "datvista ", 0), 0u) << caught;
+  EXPECT_EQ(caught.find('\n', banner.size()), caught.size() - 1) << "one line";
 }
 
 TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {
@@ -170,8 +190,10 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
     std::vector<std::string> words;
     int status;
     bool touched;
-  } cases[] = {{{}, exit_usage, false}, {{"-x"}, exit_usage, false}, {{"-c", none}, exit_normal, false},
-               {{"-c"}, exit_normal, false}, {{none}, exit_normal, true}, {{"-k"}, exit_normal, true}};
+  } cases[] = {{{}, exit_usage, false},       {{"-x"}, exit_usage, false},
+               {{"--help"}, exit_normal, false}, {{"--version"}, exit_normal, false},
+               {{"-c", none}, exit_normal, false}, {{"-c"}, exit_normal, false},
+               {{none}, exit_normal, true},      {{"-k"}, exit_normal, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.empty() ? "no words" : c.words[0]);
     reset_run();

@@ -1,5 +1,7 @@
 #include "run/walk.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,10 +71,57 @@ static void split_into_path_parts(const char* path) {
   std::strcpy(in_ext, parts.ext);
 }
 
+// The last part of a pattern: what follows its last separator.
+static const char* last_part(const char* pattern) {
+  const char* part = pattern;
+  for (const char* at = pattern; *at; ++at) {
+    if (*at == '\\' || *at == '/') part = at + 1;
+  }
+  return part;
+}
+
+// What explains, for the usual mistakes, that `pattern` found no file: a
+// folder given for its files, or a DOS "*", which matches only names without
+// an extension. `why` is the search's errno. Empty when nothing does.
+static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) {
+  static dir_search hint_search;  // the walk is over; the hints search again
+  static char word[host_path_max + 2];
+  const char* last = last_part(pattern);
+  hint[0] = 0;
+  if (!std::strpbrk(last, "*?")) {
+    // The folder as the walk would open it: its letter case counts.
+    struct stat st;
+    bool ends_in_separator = !*last;
+    if (to_host_path(pattern, word, sizeof word) && stat(word, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::snprintf(hint, cap, " (a folder; give '%s%s*.DAT')", pattern, ends_in_separator ? "" : "/");
+      return;
+    }
+  } else if (std::strchr(last, '*') && !std::strchr(last, '.')) {
+    std::snprintf(word, sizeof word, "%s.*", pattern);
+    if (dos_find_first(word, attr_hidden_system, &hint_search)) {
+      std::snprintf(hint, cap, " (DOS '*' matches names without an extension; give '%s')", word);
+      return;
+    }
+  }
+  // A folder that could not be read says why.
+  if (why != ENOENT) std::snprintf(hint, cap, " (%s)", dos_error_text(why));
+}
+
+// One line on standard error; the run still ends normally.
+static void report_no_match(const char* pattern, int why) {
+  static char hint[2 * host_path_max];
+  no_match_hint(pattern, why, hint, sizeof hint);
+  console_flush();  // the banner first, also where both streams go to one file
+  std::fprintf(stderr, "datvista: %s: no matching file%s\n", pattern, hint);
+}
+
 void enumerate_inputs(const char* pattern) {
   if (std::strlen(pattern) >= host_path_max) quit_path_too_long(pattern);
   split_into_path_parts(pattern);
-  if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) return;
+  if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) {
+    report_no_match(pattern, errno);
+    return;
+  }
   // The pattern's drive and directory, before dispatch splits each archive.
   static char prefix[sizeof in_drive + host_path_max];
   std::snprintf(prefix, sizeof prefix, "%s%s", in_drive, in_dir);

@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import unittest
 
+import e2e_util
 import install_support as support
 
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "EXIT STATUS", "ENVIRONMENT",
@@ -101,6 +102,21 @@ def usage_text():
     raise AssertionError("no source defines text_usage")
 
 
+def program_takes(word):
+    """True when the program takes `word`, alone, as an option (the usage
+    text, status 2, is its answer to any other)."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("DATVISTA_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    done = subprocess.run([e2e_util.BIN, word], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    return done.returncode != 2
+
+
+def option_name(word):
+    """The option a word is: the whole word for a long one, else its dash
+    and the one letter the program reads."""
+    return word if word.startswith("--") else word[:2]
+
+
 class ManPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -133,7 +149,11 @@ class ManPage(unittest.TestCase):
 
     def test_names_every_option(self):
         usage = set(re.findall(OPTION, usage_text()))
-        documented = set(re.findall(r"`%s`" % OPTION, self.readme))
+        # The README also names words the program refuses ("--helpme") or
+        # reads by their first two characters only ("-kb" is "-k"): an option
+        # is a word the program takes, under the name it takes it by.
+        documented = {option_name(word) for word in set(re.findall(r"`%s`" % OPTION, self.readme))
+                      if program_takes(word)}
         self.assertTrue(usage)
         self.assertTrue(documented)
         in_page = {option for tag in tags(self.section["OPTIONS"])
@@ -161,7 +181,7 @@ class ManPage(unittest.TestCase):
                     variables |= set(re.findall(r"`([A-Z][A-Z0-9_]*)`", row[0]))
         from_sources = set()
         for _, source in program_sources():
-            from_sources |= set(re.findall(r'"(DATVISTA_[A-Z0-9_]+)', source))
+            from_sources |= set(re.findall(r'(?:getenv|setting)\(\s*"(DATVISTA_[A-Z0-9_]+)"', source))
             from_sources |= set(re.findall(r'"(LC_[A-Z]+|LANG)"', source))
         self.assertTrue(from_sources)
         in_page = {name for tag in tags(self.section["ENVIRONMENT"])

@@ -3,13 +3,27 @@ judged by the whole stdout and the exit status of the real program."""
 
 import errno
 import os
+import re
+import subprocess
 import unittest
 
-from e2e_util import (BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
+from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
                       USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
                       unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
+
+
+def project_version():
+    """The version of the project line in CMakeLists.txt, the one place that sets it."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        return re.search(r"^project\(datvista VERSION (\S+) ", f.read(), re.M).group(1)
+
+
+def no_match(pattern, hint=""):
+    """The line on standard error of a pattern that found no file."""
+    return ("datvista: %s: no matching file%s\n" % (pattern, hint)).encode()
 
 
 class RunControlTest(unittest.TestCase):
@@ -33,24 +47,39 @@ class RunControlTest(unittest.TestCase):
 
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
+        usage = USAGE + "\n"
+        version = "datvista %s\n" % project_version()
         cases = [
-            ([], USAGE + "\n", 2),
-            (["-x", "in/FOO.DAT"], USAGE + "\n", 2),
-            (["-"], USAGE + "\n", 2),
-            (["/"], USAGE + "\n", 2),
-            (["/x"], USAGE + "\n", 2),
-            (["-c"], "\n", 0),                         # no pattern remains
-            (["-k"], "\n", 0),
-            (["/C", "in/FOO.DAT"], FOO_LINE + "\n", 0),
-            (["-kb", "in/FOO.DAT"], FOO_LINE + "\n", 0),
-            (["-c", "-k"], "\n", 0),                   # a second option word is the pattern
-            ([absolute], FOO_LINE + "\n", 0),          # a long "/" word is a path
-            (["/c", absolute], FOO_LINE + "\n", 0),
-            (["in/*.DAT", "-c"], OUTDIR_NOT_FOUND + "\n", 1),
+            ([], usage, 2, b""),
+            (["-x", "in/FOO.DAT"], usage, 2, b""),
+            (["-"], usage, 2, b""),
+            (["/"], usage, 2, b""),
+            (["/x"], usage, 2, b""),
+            # The Linux words, asked for: whole first words only.
+            (["--help"], usage, 0, b""),
+            (["--help", "in/FOO.DAT", "OUT"], usage, 0, b""),
+            (["--version"], version, 0, b""),
+            (["--version", "-c"], version, 0, b""),
+            (["--helpme"], usage, 2, b""),
+            (["--x", "in/FOO.DAT"], usage, 2, b""),
+            (["--HELP"], usage, 2, b""),
+            (["--"], usage, 2, b""),
+            (["-version"], usage, 2, b""),             # "-v": no such option
+            (["-help"], usage, 2, b""),
+            (["-c"], "\n", 0, b""),                     # no pattern remains
+            (["-k"], "\n", 0, b""),
+            (["/C", "in/FOO.DAT"], FOO_LINE + "\n", 0, b""),
+            (["-kb", "in/FOO.DAT"], FOO_LINE + "\n", 0, b""),
+            (["-c", "-k"], "\n", 0, no_match("-k")),    # a second option word is the pattern
+            (["-c", "--help"], "\n", 0, no_match("--help")),
+            ([absolute], FOO_LINE + "\n", 0, b""),      # a long "/" word is a path
+            (["/c", absolute], FOO_LINE + "\n", 0, b""),
+            (["/help"], "\n", 0, no_match("/help")),
+            (["in/*.DAT", "-c"], OUTDIR_NOT_FOUND + "\n", 1, no_such("-c")),
         ]
-        for args, body, status in cases:
+        for args, body, status, stderr in cases:
             with self.subTest(args=args):
-                self.check(args, body, status, stderr=no_such("-c") if status == 1 else b"")
+                self.check(args, body, status, stderr=stderr)
 
     def test_pattern_followed_by_an_entry_named_like_the_option(self):
         os.mkdir(os.path.join(self.work, "-c"))
@@ -99,10 +128,51 @@ class RunControlTest(unittest.TestCase):
                            stderr=stderr)
         self.assertEqual(sorted(os.listdir(self.work)), ["FILE", "OUT", "in"], "nothing written here")
 
-    def test_pattern_matching_nothing(self):
-        for pattern in ["in/*.XYZ", "missing/*.DAT", "A:*.DAT", "in/", "in/FOO"]:
-            with self.subTest(pattern=pattern):
-                self.check(["-c", pattern], "\n", 0)
+    def test_pattern_matching_nothing_says_so(self):
+        # The run ends as any other (stdout, status 0), with one line on stderr
+        # naming the pattern as typed. A match in no layout is a match.
+        plain = os.path.join(self.work, "plain")
+        os.mkdir(plain)
+        touch(plain, "README")
+        os.mkdir(os.path.join(self.inp, "SUB"))
+        folder = " (a folder; give '%s*.DAT')"
+        star = " (DOS '*' matches names without an extension; give '%s.*')"
+        nothing = "\n"
+        cases = [
+            (["-c", "in/*.XYZ"], nothing, no_match("in/*.XYZ")),
+            (["-c", "in/NOPE*.DAT"], nothing, no_match("in/NOPE*.DAT")),
+            (["-c", "missing/*.DAT"], nothing, no_match("missing/*.DAT")),
+            (["-c", "A:*.DAT"], nothing, no_match("A:*.DAT")),     # a drive names no host file
+            (["-c", "in/FOO"], nothing, no_match("in/FOO")),
+            (["-c", "in"], nothing, no_match("in", folder % "in/")),
+            (["-c", "in/"], nothing, no_match("in/", folder % "in/")),
+            (["-c", "in\\"], nothing, no_match("in\\", folder % "in\\")),
+            (["-c", "."], nothing, no_match(".", folder % "./")),
+            (["-c", "IN"], nothing, no_match("IN")),             # the walk would not open IN/ either
+            (["-c", "in/SUB"], nothing, no_match("in/SUB", folder % "in/SUB/")),
+            (["-c", "in/*"], nothing, no_match("in/*", star % "in/*")),   # SUB is a folder
+            (["-c", "in\\F*"], nothing, no_match("in\\F*", star % "in\\F*")),
+            (["-c", "in/T?*"], nothing, no_match("in/T?*", star % "in/T?*")),
+            (["-c", "in/Z*"], nothing, no_match("in/Z*")),        # in/Z*.* finds nothing either
+            (["-c", "FILE/*.DAT"], nothing, no_match("FILE/*.DAT", " (%s)" % os.strerror(errno.ENOTDIR))),
+            (["in/*"], nothing, no_match("in/*", star % "in/*")),  # a viewer run that converts
+            (["-c", "in/FOO.*"], FOO_LINE + "\n", b""),
+            (["-c", "plain/*"], unsupported_line("README") + "\n", b""),
+        ]
+        for args, body, stderr in cases:
+            with self.subTest(args=args):
+                self.check(args, body, 0, stderr=stderr)
+
+    def test_pattern_in_a_folder_that_cannot_be_read(self):
+        locked = os.path.join(self.work, "locked")
+        os.mkdir(locked)
+        touch(locked, "BG.DAT")
+        os.chmod(locked, 0)
+        self.addCleanup(os.chmod, locked, 0o755)
+        if os.access(locked, os.R_OK):
+            self.skipTest("running with the power to read every folder")
+        self.check(["-c", "locked/*.DAT"], "\n", 0,
+                   stderr=no_match("locked/*.DAT", " (%s)" % os.strerror(errno.EACCES)))
 
     def test_walk_lists_matching_files_in_byte_order(self):
         folder = os.path.join(self.work, "game")
@@ -167,6 +237,36 @@ class RunControlTest(unittest.TestCase):
         self.check(["-c", "*.DAT", "OUT"], colons + "TITLE.DAT\n\n", 0)
         self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), ["TITLE.bmp"])
         self.check(["-c", "in/*.DAT", "OUT"], colons + FOO_LINE + "\n", 0)
+
+    def test_ems_size_setting_is_checked_before_anything_happens(self):
+        out = os.path.join(self.work, "OUT")
+        refusal = ": accepts a whole number of KB up to 4294967295, 0 for none\n"
+        pictures = {}
+        cases = [("abc", False), ("-5", False), ("1x", False), ("+5", False), (" 64", False),
+                 ("4294967296", False), ("99999999999999999999", False),
+                 ("", True), ("0", True), ("65536", True), ("4294967295", True), (None, True)]
+        for value, accepted in cases:
+            with self.subTest(value=value):
+                for name in os.listdir(out):
+                    os.remove(os.path.join(out, name))
+                env = {k: v for k, v in os.environ.items() if k != "DATVISTA_EMS_KB"}
+                env["LC_ALL"] = "C"
+                if value is not None:
+                    env["DATVISTA_EMS_KB"] = value
+                done = subprocess.run([BIN, "-c", "in/TITLE.DAT", "OUT"], cwd=self.work, env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                if accepted:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(done.stderr, b"")
+                    self.assertEqual(done.stdout, console_bytes(BANNER + "\nTITLE.DAT\n\n"))
+                    with open(os.path.join(out, "TITLE.bmp"), "rb") as f:
+                        pictures[value] = f.read()
+                else:
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stderr, ("datvista: DATVISTA_EMS_KB=%s%s" % (value, refusal)).encode())
+                    self.assertEqual(done.stdout, b"", "nothing printed")
+                    self.assertEqual(os.listdir(out), [], "nothing written")
+        self.assertEqual(len(set(pictures.values())), 1, "the same picture with any pool")
 
     def test_console_encoding_follows_the_locale(self):
         body = USAGE + "\n"

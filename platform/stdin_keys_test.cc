@@ -172,6 +172,9 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   if (child == 0) {
     struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    // Its default action, also where the suite was started with the signal
+    // ignored (nohup, a background job), which the program rightly keeps.
+    if (w.signal != 0 && !w.fault) signal(w.signal, SIG_DFL);
     stdin_keys_reset();
     stdin_key_poll();
     if (w.signal == 0) std::exit(0);

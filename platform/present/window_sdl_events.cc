@@ -5,6 +5,7 @@
 #include "platform/key_codes.h"
 #include "platform/present/window_sdl_keys.h"
 #include "platform/present/window_sdl_paint.h"
+#include "platform/present/window_sdl_x11.h"
 
 constexpr int key_queue_size = 256;
 
@@ -41,9 +42,22 @@ static void ask_close() {
   close_asked = true;
 }
 
+// F11 switches the window to the desktop's full screen and back.
+static void switch_full_screen(const SDL_KeyboardEvent& key) {
+  SDL_Window* window = SDL_GetWindowFromID(key.windowID);
+  if (!window || key.repeat) return;
+  bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 static void handle_event(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN: {
+      // Not a key of the PC-98: it answers no wait.
+      if (event.key.keysym.sym == SDLK_F11) {
+        switch_full_screen(event.key);
+        break;
+      }
       // The text a key types comes as the very next event.
       SDL_Event next;
       const char* text = nullptr;
@@ -62,6 +76,9 @@ static void handle_event(const SDL_Event& event) {
       break;
     case SDL_QUIT:
       ask_close();
+      break;
+    case SDL_SYSWMEVENT:
+      window_x11_event(event.syswm.msg);
       break;
     default:
       break;  // text that came without its key press (an input method's) is not taken twice

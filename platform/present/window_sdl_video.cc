@@ -1,7 +1,10 @@
 #include "platform/present/window_sdl_video.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,37 @@ static void add_to(char* list, size_t cap, const char* separator, const char* te
 static bool video_up = false;
 static void init_video() { video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 
+// The first line of what the file `fd` holds, into `out` (capacity `cap`).
+static void first_line_of(int fd, char* out, size_t cap) {
+  ssize_t got = pread(fd, out, cap - 1, 0);
+  out[got > 0 ? got : 0] = 0;
+  out[std::strcspn(out, "\r\n")] = 0;
+}
+
+// SDL2's video brought up with the driver hinted. Libraries below SDL2 write
+// lines of their own on standard error where a display cannot be opened
+// (libX11 the server's refusal, libwayland its want of XDG_RUNTIME_DIR):
+// what they write meanwhile is kept off standard error, and where the video
+// does not come up, its first line (else SDL2's error) is the reason in
+// `why` (capacity `cap`).
+static bool init_video_quietly(char* why, size_t cap) {
+  std::fflush(stderr);
+  int kept = memfd_create("datvista-video-words", MFD_CLOEXEC);
+  int saved = kept >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+  bool diverted = saved >= 0 && dup2(kept, STDERR_FILENO) == STDERR_FILENO;
+  video_up = false;
+  bool up = window_sdl_call(init_video) && video_up;
+  why[0] = 0;
+  if (diverted) {
+    dup2(saved, STDERR_FILENO);
+    if (!up) first_line_of(kept, why, cap);
+  }
+  if (saved >= 0) close(saved);
+  if (kept >= 0) close(kept);
+  if (!up && !why[0]) std::snprintf(why, cap, "%s", SDL_GetError());
+  return up;
+}
+
 // Only these drivers are tried, so that SDL2 falls back neither on one that
 // shows nothing nor on one that takes over the console; a user's own
 // SDL_VIDEODRIVER still goes first. Each display tried and why it could not
@@ -75,8 +109,7 @@ static bool open_desktop_video(video_refusal* refusal) {
     if (std::strcmp(chosen ? chosen : d.driver, "wayland") == 0) wayland_cannot_work(why, sizeof why);
     if (!why[0]) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
-      if (window_sdl_call(init_video) && video_up) return true;
-      std::snprintf(why, sizeof why, "%s", SDL_GetError());
+      if (init_video_quietly(why, sizeof why)) return true;
     }
     add_to(reasons, sizeof reasons, "; ", why);
   }
@@ -109,9 +142,16 @@ static bool shows_the_colours(video_refusal* refusal) {
   int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
   if (!SDL_ISPIXELFORMAT_INDEXED(mode.format) && bits >= least_direct_colour_bits) return true;
   refusal->display_failed = true;
+  char pixels[64];
+  if (bits == 0) {
+    std::snprintf(pixels, sizeof pixels, "pixels in a format SDL2 cannot draw");
+  } else {
+    std::snprintf(pixels, sizeof pixels, "%d bits a pixel%s", bits,
+                  SDL_ISPIXELFORMAT_INDEXED(mode.format) ? " from a palette" : "");
+  }
   std::snprintf(refusal->reason, sizeof refusal->reason,
-                "cannot show the pictures' colours (%d bits a pixel%s; the window needs %d or more of direct colour)",
-                bits, SDL_ISPIXELFORMAT_INDEXED(mode.format) ? " from a palette" : "", least_direct_colour_bits);
+                "cannot show the pictures' colours (%s; the window needs direct colour of %d bits a pixel or more)",
+                pixels, least_direct_colour_bits);
   return false;
 }
 

@@ -10,6 +10,7 @@
 
 static jmp_buf* way_back = nullptr;  // into the window_sdl_call under way
 static Window tracked = 0;
+static const char window_destroyed[] = "the window was destroyed from outside the program";
 
 static void lose_display(const char* reason) { presenter_fail(presenter_fault::display_lost, "DISPLAY", reason); }
 
@@ -28,6 +29,10 @@ static int on_connection_lost(Display* display) {
 // The server refused a request: the window is gone, or its display cannot go
 // on. SDL2 expects errors only where it handles them itself.
 static int on_request_refused(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && tracked && error->resourceid == tracked) {
+    lose_display(window_destroyed);
+    return 0;
+  }
   char what[160];
   XGetErrorText(display, error->error_code, what, sizeof what);
   char reason[300];
@@ -68,6 +73,6 @@ void window_x11_event(const SDL_SysWMmsg* message) {
   if (message->subsystem != SDL_SYSWM_X11) return;
   const XEvent& event = message->msg.x11.event;
   if (event.type == DestroyNotify && tracked && event.xdestroywindow.window == tracked) {
-    lose_display("the window was destroyed from outside the program");
+    lose_display(window_destroyed);
   }
 }

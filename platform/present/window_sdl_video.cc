@@ -97,7 +97,7 @@ static bool init_video_quietly(char* why, size_t cap) {
 // SDL_VIDEODRIVER still goes first. Each display tried and why it could not
 // be opened go into `refusal`.
 static bool open_desktop_video(video_refusal* refusal) {
-  char reasons[sizeof refusal->reason] = {};
+  char reasons[sizeof refusal->reason - 32] = {};  // room for the words around them
   const char* chosen = setting("SDL_VIDEODRIVER");
   for (const desktop& d : desktops) {
     const char* value = setting(d.variable);

@@ -25,7 +25,9 @@ void presenter_install(const presenter* p) {
 
 bool presenter_open() {
   if (in_use->open()) return true;
+  // A presenter that did not open has told why, and leaves nothing failed.
   in_use = &no_presenter;
+  failure = presenter_failure{};
   return false;
 }
 

@@ -18,7 +18,8 @@
 // and the run's start-up then ends the run.
 struct presenter {
   // Makes ready to show a screen, when a viewer run first looks for one;
-  // false when it cannot (the run then converts).
+  // false when it cannot (the run then converts, or ends where the
+  // presenter refused it).
   bool (*open)();
   // Shows what the monitor shows now; called at each pause of a viewer run.
   void (*show)();
@@ -46,7 +47,7 @@ const presenter& current_presenter();
 void presenter_install(const presenter* p);
 
 // Opens the presenter in use; where it cannot open, no_presenter takes its
-// place and the result is false.
+// place (with no failure recorded) and the result is false.
 bool presenter_open();
 
 // A presenter that the setting `setting` ("DATVISTA_SCREEN=window") asked for

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/present/presenter.h"
 #include "platform/present/window_sdl_x11.h"
 
 // Fewer bits a pixel than 15 cannot show the pictures' 256 colours of 16.7
@@ -88,7 +89,9 @@ static bool init_video_quietly(char* why, size_t cap) {
   }
   if (saved >= 0) close(saved);
   if (kept >= 0) close(kept);
-  if (!up && !why[0]) std::snprintf(why, cap, "%s", SDL_GetError());
+  // The display lost while SDL2 connected says why itself.
+  const presenter_failure& lost = presenter_failed();
+  if (!up && !why[0]) std::snprintf(why, cap, "%s", lost.fault != presenter_fault::none ? lost.reason : SDL_GetError());
   return up;
 }
 

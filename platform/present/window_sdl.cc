@@ -17,8 +17,9 @@
 // the first pause that shows the monitor; a converter run and the usage text
 // open neither. The window stays until the end of the run. Its keys are the
 // only ones: standard input is never read, not even before the window opens
-// (no key is waiting then). Every call into SDL2 goes through window_sdl_call,
-// so that a lost display ends the run through the run's own end.
+// (no key is waiting then). Every call into SDL2 that may talk to the display
+// goes through window_sdl_call, so that a lost display ends the run through
+// the run's own end.
 
 constexpr int wait_slice_ms = 1000;  // longest single block of a wait; an event ends it at once
 static const char window_setting[] = "DATVISTA_SCREEN=window";

@@ -5,7 +5,6 @@
 #include "platform/key_codes.h"
 #include "platform/present/window_sdl_keys.h"
 #include "platform/present/window_sdl_paint.h"
-#include "platform/present/window_sdl_x11.h"
 
 constexpr int key_queue_size = 256;
 
@@ -76,9 +75,6 @@ static void handle_event(const SDL_Event& event) {
       break;
     case SDL_QUIT:
       ask_close();
-      break;
-    case SDL_SYSWMEVENT:
-      window_x11_event(event.syswm.msg);
       break;
     default:
       break;  // text that came without its key press (an input method's) is not taken twice

@@ -3,8 +3,8 @@
 // The window's events: key presses queued as console key codes (a full
 // queue drops keys, like a full keyboard buffer), F11 switching full screen
 // (no key of the PC-98: it is not queued), uncovering and resizing passed on
-// to the painter, closing the window taken as [ESC], after which no key
-// comes, and the X events the display's watch looks at.
+// to the painter, and closing the window taken as [ESC], after which no
+// key comes.
 
 // An empty queue, no close asked (a new window).
 void window_events_reset();

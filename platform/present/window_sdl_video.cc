@@ -131,8 +131,9 @@ static bool is_desktop_driver(const char* driver) {
 // The display SDL2 opened, as the environment names it.
 static void name_display(const char* driver, video_refusal* refusal) {
   for (const desktop& d : desktops) {
+    const char* value = setting(d.variable);
     if (std::strcmp(driver, d.driver) == 0) {
-      std::snprintf(refusal->display, sizeof refusal->display, "%s=%s", d.variable, setting(d.variable));
+      std::snprintf(refusal->display, sizeof refusal->display, "%s=%s", d.variable, value ? value : "");
     }
   }
 }

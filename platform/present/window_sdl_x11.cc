@@ -58,8 +58,23 @@ bool window_sdl_call(void (*job)()) {
   return !display_lost();
 }
 
+// Each X event SDL2 receives: the window destroyed from outside (SDL2 itself
+// passes that on to nobody) loses the display. Such events are looked at as
+// SDL2 receives them and go no further, so that the pointer moving over the
+// window does not wake a wait.
+static int SDLCALL look_at_x_event(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  const SDL_SysWMmsg* message = event->syswm.msg;
+  if (message->subsystem == SDL_SYSWM_X11) {
+    const XEvent& x = message->msg.x11.event;
+    if (x.type == DestroyNotify && tracked && x.xdestroywindow.window == tracked) lose_display(window_destroyed);
+  }
+  return 0;
+}
+
 void window_x11_watch() {
   XSetErrorHandler(on_request_refused);
+  SDL_SetEventFilter(look_at_x_event, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -67,12 +82,4 @@ void window_x11_track(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) tracked = info.info.x11.window;
-}
-
-void window_x11_event(const SDL_SysWMmsg* message) {
-  if (message->subsystem != SDL_SYSWM_X11) return;
-  const XEvent& event = message->msg.x11.event;
-  if (event.type == DestroyNotify && tracked && event.xdestroywindow.window == tracked) {
-    lose_display(window_destroyed);
-  }
 }

@@ -14,11 +14,9 @@
 // not run).
 bool window_sdl_call(void (*job)());
 
-// Takes Xlib's error handlers over from SDL2 once its x11 video is up.
+// Takes Xlib's error handlers over from SDL2 once its x11 video is up, and
+// looks at the X events SDL2 receives.
 void window_x11_watch();
 
 // The window whose destruction from outside loses the display.
 void window_x11_track(SDL_Window* window);
-
-// An X event that SDL2 passes on (SDL_SYSWMEVENT).
-void window_x11_event(const SDL_SysWMmsg* message);

@@ -23,6 +23,7 @@
 
 constexpr int wait_slice_ms = 1000;  // longest single block of a wait; an event ends it at once
 static const char window_setting[] = "DATVISTA_SCREEN=window";
+static const char no_display[] = "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 
 static SDL_Window* window = nullptr;
 static bool video_open = false;  // SDL2's video is up on a desktop
@@ -110,7 +111,7 @@ static bool window_open() {
   if (video_open) return true;
   video_refusal refusal;
   if (!window_display_named()) {
-    std::snprintf(refusal.reason, sizeof refusal.reason, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    std::snprintf(refusal.reason, sizeof refusal.reason, "%s", no_display);
   } else {
     video_open = window_video_open(&refusal);
     if (video_open) return true;
@@ -134,7 +135,7 @@ static const presenter window_presenter = {window_open,           window_show,  
 
 const presenter* window_presenter_start(bool required, char* why, size_t cap) {
   if (!required && !window_display_named()) {
-    std::snprintf(why, cap, "no graphical display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    std::snprintf(why, cap, "%s", no_display);
     return nullptr;
   }
   window = nullptr;

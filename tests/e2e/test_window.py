@@ -199,7 +199,8 @@ class WindowViewer(unittest.TestCase):
             display.resize(window, width, height)
             expect_shown(self, window, proc, frames[4], "ITEM03 in %d x %d" % (width, height))
         display.keys("space")
-        expect_shown(self, window, proc, frames[5], "ITEM04, the save forgotten", title("ITEM.DAT", "ITEM04.bmp", 5, 28))
+        expect_shown(self, window, proc, frames[5], "ITEM04, the save forgotten",
+                     title("ITEM.DAT", "ITEM04.bmp", 5, 28))
         if end == "close":
             display.ask_close(window)
         else:
@@ -358,11 +359,11 @@ class LostDisplay(unittest.TestCase):
              b"the connection to the X server"),
             ("the window is destroyed", lambda own, window: own.destroy(window), b"the window was destroyed"),
         ]
-        for what, lose, reason in cases:
+        for n, (what, lose, reason) in enumerate(cases):
             with self.subTest(what):
                 own = window_support.Display()
                 try:
-                    with work.running(own.env(host_env()), work.fresh("out-%d" % len(os.listdir(work.root)))) as proc:
+                    with work.running(own.env(host_env()), work.fresh("out%d" % n)) as proc:
                         window = own.find_window(proc)
                         difference = window_support.wait_until_shown(own, window, work.frames(False)[0], proc)
                         self.assertIsNone(difference)

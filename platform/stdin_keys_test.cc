@@ -70,12 +70,13 @@ class StdinFrom {
 };
 
 TEST(KeysFromAFile, EveryByteThenTheEnd) {
-  const char* tmp = std::getenv("DATVISTA_TEST_TMP");
-  std::string path = std::string(tmp ? tmp : "/tmp") + "/keys.txt";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  std::fputs("Sx", out);
-  std::fclose(out);
-  StdinFrom file(open(path.c_str(), O_RDONLY));
+  // A file of its own, read from its start (no scratch folder, which need
+  // not exist yet when the tests run in parallel).
+  int keys = memfd_create("keys", 0);
+  ASSERT_GE(keys, 0);
+  ASSERT_EQ(write(keys, "Sx", 2), 2);
+  ASSERT_EQ(lseek(keys, 0, SEEK_SET), 0);
+  StdinFrom file(keys);
   EXPECT_EQ(stdin_key_poll(), 'S');
   EXPECT_EQ(stdin_key_poll(), 'x');
   EXPECT_EQ(stdin_key_poll(), -1);
@@ -172,6 +173,9 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
   if (child == 0) {
     struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    // Its default action, also where the suite was started with the signal
+    // ignored (nohup, a background job), which the program rightly keeps.
+    if (w.signal != 0 && !w.fault) signal(w.signal, SIG_DFL);
     stdin_keys_reset();
     stdin_key_poll();
     if (w.signal == 0) std::exit(0);

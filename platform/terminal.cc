@@ -92,15 +92,21 @@ static void on_signal(int sig, siginfo_t* info, void*) {
 }
 
 static void install_restorer(int sig, const struct sigaction& action) {
-  sigaction(sig, nullptr, &previous_actions[sig]);
+  struct sigaction now;
+  sigaction(sig, nullptr, &now);
+  bool ours = (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == on_signal;
   // A signal the caller chose to ignore stays ignored.
-  if (previous_actions[sig].sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+  bool ignored = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN;
+  if (ours || ignored) return;
+  previous_actions[sig] = now;
+  sigaction(sig, &action, nullptr);
 }
 
+// Before the terminal is first made raw, and again each time, for a signal
+// whose action was set since.
 static void install_restorers() {
-  if (handlers_installed) return;
+  if (!handlers_installed) std::atexit(terminal_restore);
   handlers_installed = true;
-  std::atexit(terminal_restore);
   struct sigaction action = {};
   action.sa_sigaction = on_signal;
   sigemptyset(&action.sa_mask);
@@ -117,7 +123,6 @@ bool terminal_take() {
   raw_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw_termios.c_cc[VMIN] = 0;
   raw_termios.c_cc[VTIME] = 0;
-  install_restorers();
   return true;
 }
 
@@ -175,6 +180,7 @@ int terminal_key_poll(bool* ended) {
   if (!raw_active) {
     // A background process must not touch the terminal: it would be stopped.
     if (!in_foreground()) return -1;
+    install_restorers();
     enter_raw();
   }
   int byte = terminal_byte_within(0, ended);

@@ -5,8 +5,9 @@
 // or stop the process), and the escape sequences of special keys read as one
 // key that is not [ESC].
 
-// Takes the terminal on standard input: learns its settings and installs the
-// restorers. False when standard input is not a terminal.
+// Takes the terminal on standard input: learns its settings, changing
+// nothing; the restorers are installed when the raw mode is first entered.
+// False when standard input is not a terminal.
 bool terminal_take();
 
 // The next key, -1 when none is waiting. A special key's sequence gives

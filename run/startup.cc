@@ -13,6 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
+#include "platform/present/presenter.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
 
@@ -100,6 +101,9 @@ void run_datvista(int argc, char** argv) {
   }
 
   if (display_mode != display_none) display_mode = screen_setup();
+  // A window asked for that cannot be had refuses the run, as a setting that
+  // is not accepted does (status 2); it said why.
+  if (presenter_refused()) quit_with_message(nullptr, exit_usage);
   if (display_mode == display_none) {
     wait_key = 0;
     convert_only = 1;

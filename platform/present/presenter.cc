@@ -13,19 +13,30 @@ const presenter no_presenter = {presenter_open_always, show_nothing,      stdin_
 
 static const presenter* in_use = &no_presenter;
 static presenter_failure failure;
+static bool refused = false;
 
 const presenter& current_presenter() { return *in_use; }
 
 void presenter_install(const presenter* p) {
   in_use = p ? p : &no_presenter;
   failure = presenter_failure{};
+  refused = false;
 }
 
 bool presenter_open() {
   if (in_use->open()) return true;
+  // A presenter that did not open has told why, and leaves nothing failed.
   in_use = &no_presenter;
+  failure = presenter_failure{};
   return false;
 }
+
+void presenter_refuse(const char* setting, const char* reason) {
+  std::fprintf(stderr, "datvista: %s: %s\n", setting, reason);
+  refused = true;
+}
+
+bool presenter_refused() { return refused; }
 
 void presenter_fail(presenter_fault fault, const char* what, const char* reason) {
   if (failure.fault != presenter_fault::none) return;

@@ -6,16 +6,20 @@
 // A presenter shows the emulated monitor to a person and, while it shows, is
 // where keys come from. One is in use per run: none (nothing shown, keys from
 // standard input), the headless frames presenter (keys from standard input),
-// or a window. The window presenter takes its keys from standard input until
-// its window opens at the first pause that shows the monitor, and from the
-// window alone afterwards.
+// or a window. In a window run keys come from the window alone: standard
+// input is never read and the terminal's modes never changed, also before the
+// window opens at the first pause that shows the monitor (no key is waiting
+// then).
 //
 // No presenter ends the process: one that cannot go on (its display lost, a
 // frame it cannot write) says why through presenter_fail and answers from
-// then on as if input had ended; the run's own end then reports it.
+// then on as if input had ended; the run's own end then reports it. One that
+// the user asked for and that cannot open says why through presenter_refuse,
+// and the run's start-up then ends the run.
 struct presenter {
   // Makes ready to show a screen, when a viewer run first looks for one;
-  // false when it cannot (the run then converts).
+  // false when it cannot (the run then converts, or ends where the
+  // presenter refused it).
   bool (*open)();
   // Shows what the monitor shows now; called at each pause of a viewer run.
   void (*show)();
@@ -43,8 +47,16 @@ const presenter& current_presenter();
 void presenter_install(const presenter* p);
 
 // Opens the presenter in use; where it cannot open, no_presenter takes its
-// place and the result is false.
+// place (with no failure recorded) and the result is false.
 bool presenter_open();
+
+// A presenter that the setting `setting` ("DATVISTA_SCREEN=window") asked for
+// cannot open: writes "datvista: SETTING: REASON" on standard error, and the
+// run is to end as on a setting it does not accept, before it reads anything.
+void presenter_refuse(const char* setting, const char* reason);
+
+// True once presenter_refuse was called since the presenter was installed.
+bool presenter_refused();
 
 // What a presenter that cannot go on tells the user.
 enum class presenter_fault {

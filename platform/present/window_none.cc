@@ -1,9 +1,24 @@
 #include <cstdio>
 
 #include "platform/present/window.h"
+#include "platform/stdin_keys.h"
 
 // The build found no window library.
-const presenter* window_presenter_start(bool, char* why, size_t cap) {
-  std::snprintf(why, cap, "this build has no window (it was built without SDL2)");
+static const char no_window[] = "this build has no window (it was built without SDL2)";
+
+// Asked for by name, a window refuses the viewer run that looks for it.
+static bool refuse_window() {
+  presenter_refuse("DATVISTA_SCREEN=window", no_window);
+  return false;
+}
+
+static void show_nothing() {}
+
+static const presenter refusing_presenter = {refuse_window,        show_nothing,      stdin_key_poll,
+                                             stdin_wait_for_input, stdin_input_ended, presenter_close_nothing};
+
+const presenter* window_presenter_start(bool required, char* why, size_t cap) {
+  if (required) return &refusing_presenter;
+  std::snprintf(why, cap, "%s", no_window);
   return nullptr;
 }

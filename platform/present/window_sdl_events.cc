@@ -41,9 +41,22 @@ static void ask_close() {
   close_asked = true;
 }
 
+// F11 switches the window to the desktop's full screen and back.
+static void switch_full_screen(const SDL_KeyboardEvent& key) {
+  SDL_Window* window = SDL_GetWindowFromID(key.windowID);
+  if (!window || key.repeat) return;
+  bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 static void handle_event(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN: {
+      // Not a key of the PC-98: it answers no wait.
+      if (event.key.keysym.sym == SDLK_F11) {
+        switch_full_screen(event.key);
+        break;
+      }
       // The text a key types comes as the very next event.
       SDL_Event next;
       const char* text = nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The window's events: key presses queued as console key codes (a full
-// queue drops keys, like a full keyboard buffer), uncovering and resizing
-// passed on to the painter, and closing the window taken as [ESC], after
-// which no key comes.
+// queue drops keys, like a full keyboard buffer), F11 switching full screen
+// (no key of the PC-98: it is not queued), uncovering and resizing passed on
+// to the painter, and closing the window taken as [ESC], after which no
+// key comes.
 
 // An empty queue, no close asked (a new window).
 void window_events_reset();

@@ -1,7 +1,10 @@
 """The viewer in a window on a virtual X server (Xvfb): each picture is read
 back from the window and compared, pixel by pixel, with screen_model's frame
-at the window's scale; keys are typed into the window; the window is closed
-as a window manager closes it. Also: which runs get a window at all.
+at the window's scale, and the title read with it; keys are typed into the
+window; the window is closed as a window manager closes it, switched to full
+screen as a desktop does it, and its display lost. Also: which runs get a
+window at all, which never connect to a display, and a terminal the window
+run leaves alone.
 
 Where no virtual display can be run (its tools missing), the window tests
 skip; tools/run-tests sets DATVISTA_WINDOW_TESTS=required, so that in CI they
@@ -25,11 +28,13 @@ BANNER = e2e_util.console_bytes(e2e_util.BANNER)
 ABORTED = e2e_util.console_bytes("\n中断します.\n")
 ARCHIVES = ["CONFIG.DAT", "ITEM.DAT"]  # one 308 x 111 picture, then 28 of 112 x 56
 UNREACHABLE = ":65000"  # a display no X server listens on
-HOST_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DATVISTA_SCREEN", "DATVISTA_MACHINE", "DATVISTA_EMS_KB",
-                  "SDL_VIDEODRIVER")
+HOST_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DATVISTA_SCREEN", "DATVISTA_MACHINE",
+                  "DATVISTA_EMS_KB", "SDL_VIDEODRIVER")
+NO_WAYLAND = "wayland-datvista-none"  # a Wayland display no compositor serves
 
 display = None
 no_display_reason = None
+palette_display = None  # an 8-bit display, started when a test needs it
 
 
 def setUpModule():
@@ -45,8 +50,17 @@ def setUpModule():
 
 
 def tearDownModule():
-    if display:
-        display.stop()
+    for d in (display, palette_display):
+        if d:
+            d.stop()
+
+
+def the_palette_display():
+    """An Xvfb of 8 bits a pixel, whose colours come from a palette."""
+    global palette_display
+    if palette_display is None:
+        palette_display = window_support.Display(depth=8)
+    return palette_display
 
 
 def need_display(test):
@@ -121,10 +135,24 @@ class Work:
         return names
 
 
-def expect_shown(test, window, proc, frame, what):
+def expect_shown(test, window, proc, frame, what, title=None):
+    """The window shows `frame` and, where given, is titled `title`."""
     difference = window_support.wait_until_shown(display, window, frame, proc)
     if difference:
         test.fail("%s: %s" % (what, difference))
+    if title is not None:
+        got = display.wait_for_title(window, proc, title)
+        if got is not None:
+            test.fail("%s: the title is %r, expected %r" % (what, got, title))
+
+
+def title(archive, picture, place, pictures, saved=None):
+    text = "datvista - %s - %s (%d/%d)" % (archive, picture, place, pictures)
+    return text + " - saved " + saved if saved else text
+
+
+def make_controlling_terminal():
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class WindowViewer(unittest.TestCase):
@@ -139,34 +167,40 @@ class WindowViewer(unittest.TestCase):
             with self.subTest(machine=what):
                 out = self.work.fresh("out-" + what)
                 with self.work.running(display.env(host_env(DATVISTA_MACHINE=machine)), out) as proc:
-                    self.check_run(proc, board, end)
+                    self.check_run(proc, board, end, out)
                 self.assertEqual(proc.returncode, 0, proc.err)
                 self.assertEqual(proc.err, b"")
-                self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 4 + ABORTED)
+                self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 5 + ABORTED)
                 self.assertEqual(self.work.same_as_converted(out), ["CONFIG.bmp", "ITEM02.bmp"])
 
-    def check_run(self, proc, board, end):
+    def check_run(self, proc, board, end, out):
         frames = self.work.frames(board)
         window = display.find_window(proc)
         self.assertEqual(display.size(window), (1280, 960), "the largest whole scale on a 1400 x 1000 desktop")
         display.focus(window)
-        expect_shown(self, window, proc, frames[0], "CONFIG")
+        expect_shown(self, window, proc, frames[0], "CONFIG", title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
         display.keys("S")  # Shift, then s: the Shift alone answers nothing
-        expect_shown(self, window, proc, frames[1], "ITEM00 after [S]")
+        # A save is noted on the next picture of its archive; this one is the
+        # next archive's first.
+        expect_shown(self, window, proc, frames[1], "ITEM00 after [S]", title("ITEM.DAT", "ITEM00.bmp", 1, 28))
         display.keys("space")
-        expect_shown(self, window, proc, frames[2], "ITEM01")
+        expect_shown(self, window, proc, frames[2], "ITEM01", title("ITEM.DAT", "ITEM01.bmp", 2, 28))
         # Two keys typed at once: the second reaches the program with the
         # first, before ITEM02 is drawn, and is not ITEM02's answer.
         display.keys_at_once("space", "space")
         expect_shown(self, window, proc, frames[3], "ITEM02")
         time.sleep(0.3)
-        expect_shown(self, window, proc, frames[3], "ITEM02, still waiting")
+        expect_shown(self, window, proc, frames[3], "ITEM02, still waiting", title("ITEM.DAT", "ITEM02.bmp", 3, 28))
         display.keys("s")
-        expect_shown(self, window, proc, frames[4], "ITEM03 after [s]")
+        saved = os.path.join(out, "ITEM02.bmp")
+        expect_shown(self, window, proc, frames[4], "ITEM03 after [s]", title("ITEM.DAT", "ITEM03.bmp", 4, 28, saved))
         # Resized, the picture keeps a whole-number scale, centred on black.
         for width, height in ((1000, 700), (1400, 1000), (640, 480)):
             display.resize(window, width, height)
             expect_shown(self, window, proc, frames[4], "ITEM03 in %d x %d" % (width, height))
+        display.keys("space")
+        expect_shown(self, window, proc, frames[5], "ITEM04, the save forgotten",
+                     title("ITEM.DAT", "ITEM04.bmp", 5, 28))
         if end == "close":
             display.ask_close(window)
         else:
@@ -196,6 +230,61 @@ class WindowViewer(unittest.TestCase):
         self.assertGreaterEqual(len(saved), 2, "the key repeats (%d ms, then every %d ms)" % (delay, interval))
         self.assertLessEqual(len(saved), 1 + max(0, held_ms - delay) // interval + 1, "no faster than the desktop")
 
+    def test_f11_switches_full_screen_and_answers_no_wait(self):
+        # A desktop's full screen, stood in for here: the picture at the
+        # screen's largest whole scale, centred on black, then back; the
+        # picture keeps waiting through both, and the next key answers it.
+        frames = self.work.frames(False)
+        out = self.work.fresh("out")
+        with window_support.FullScreenStandIn(display), \
+                self.work.running(display.env(host_env()), out) as proc:
+            window = display.find_window(proc)
+            display.focus(window)
+            display.resize(window, 640, 480)
+            expect_shown(self, window, proc, frames[0], "CONFIG in 640 x 480")
+            for size, what in (((1400, 1000), "full screen"), ((640, 480), "back from full screen")):
+                display.keys("F11")
+                got = display.wait_for_size(window, proc, size)
+                if got is not None:
+                    self.fail("%s: the window is %d x %d" % ((what,) + got))
+                expect_shown(self, window, proc, frames[0], "CONFIG, " + what, title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
+            display.keys("space")
+            expect_shown(self, window, proc, frames[1], "ITEM00 after a key")
+            display.keys("Escape")
+            proc.wait(timeout=30)
+        self.assertEqual(proc.returncode, 0, proc.err)
+        self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT\a" + ABORTED, "F11 answered no wait")
+        self.assertEqual(os.listdir(out), [])
+
+    def test_the_terminal_is_left_alone(self):
+        # Standard input is the run's controlling terminal, where a line was
+        # typed before the run: the window has the keys, so the line stays
+        # for the shell (and an [ESC] in it does not stop the run), and the
+        # terminal's modes never change, also when the run is killed.
+        for ending, typed in (("escape", b"\x1b typed at the shell\n"), ("kill", b"typed at the shell\n")):
+            with self.subTest(ending=ending):
+                master, slave = os.openpty()
+                self.addCleanup(os.close, master)
+                self.addCleanup(os.close, slave)
+                before = termios.tcgetattr(slave)
+                os.write(master, typed)
+                with self.work.running(display.env(host_env()), self.work.fresh("out-" + ending), stdin=slave,
+                                       start_new_session=True, preexec_fn=make_controlling_terminal) as proc:
+                    window = display.find_window(proc)
+                    expect_shown(self, window, proc, self.work.frames(False)[0], "CONFIG")
+                    self.assertEqual(termios.tcgetattr(slave), before, "the modes while the window shows")
+                    if ending == "escape":
+                        display.focus(window)
+                        display.keys("Escape")
+                    else:
+                        proc.kill()
+                    proc.wait(timeout=30)
+                if ending == "escape":
+                    self.assertEqual((proc.returncode, proc.out), (0, BANNER + b"\nCONFIG.DAT\a" + ABORTED), proc.err)
+                self.assertEqual(termios.tcgetattr(slave), before, "the modes afterwards")
+                os.set_blocking(slave, False)
+                self.assertEqual(os.read(slave, 1000), typed, "the line typed, left for the shell")
+
     def test_ctrl_c_in_the_terminal_ends_the_run(self):
         # Standard input is a terminal, the run's controlling one; the window
         # shows and has the keys, yet Ctrl-C typed in the terminal still
@@ -205,7 +294,7 @@ class WindowViewer(unittest.TestCase):
         self.addCleanup(os.close, slave)
         before = termios.tcgetattr(slave)
         with self.work.running(display.env(host_env()), self.work.fresh("out"), stdin=slave, start_new_session=True,
-                               preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0)) as proc:
+                               preexec_fn=make_controlling_terminal) as proc:
             window = display.find_window(proc)
             expect_shown(self, window, proc, self.work.frames(False)[0], "CONFIG")
             os.write(master, b"\x03")
@@ -257,64 +346,148 @@ class WithoutStandardInput(unittest.TestCase):
         self.assertEqual(work.same_as_converted(out), ["CONFIG.bmp"])
 
 
+class LostDisplay(unittest.TestCase):
+    """A display lost while a picture waits ends the run through its own end:
+    the console line closed, one line on standard error, status 1."""
+
+    def test_a_lost_display_ends_the_run(self):
+        need_window(self)
+        work = Work(self)
+        cases = [
+            ("the X server ends", lambda own, window: own.server.kill(), b"the connection to the X server"),
+            ("the program's connection is killed", lambda own, window: own.kill_client(window),
+             b"the connection to the X server"),
+            ("the window is destroyed", lambda own, window: own.destroy(window), b"the window was destroyed"),
+        ]
+        for n, (what, lose, reason) in enumerate(cases):
+            with self.subTest(what):
+                own = window_support.Display()
+                try:
+                    with work.running(own.env(host_env()), work.fresh("out%d" % n)) as proc:
+                        window = own.find_window(proc)
+                        difference = window_support.wait_until_shown(own, window, work.frames(False)[0], proc)
+                        self.assertIsNone(difference)
+                        lose(own, window)
+                        proc.wait(timeout=30)
+                finally:
+                    own.stop()
+                self.assertEqual(proc.returncode, 1, proc.err)
+                self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\n", "the console line closed")
+                lines = proc.err.splitlines()
+                self.assertEqual(len(lines), 1, proc.err)
+                self.assertTrue(lines[0].startswith(b"datvista: DISPLAY: " + reason), proc.err)
+
+
 class WhichRunsHaveAWindow(unittest.TestCase):
-    """Runs without -c that get no window convert exactly as converter mode;
-    DATVISTA_SCREEN=window without one is refused."""
+    """Runs without -c that get no window convert exactly as converter mode,
+    and say why where a display they name cannot be used;
+    DATVISTA_SCREEN=window without a window refuses a viewer run. Converter
+    runs and the usage text never connect to a display."""
 
     def setUp(self):
         self.work = Work(self)
 
     def settings(self, case):
         """The host variables of a case; None where it needs a display that cannot be had."""
-        if case.get("DISPLAY") == "virtual":
+        if case.get("DISPLAY") in ("virtual", "8-bit"):
             if display is None:
                 return None
-            case = dict(case, DISPLAY=display.name)
+            named = display if case["DISPLAY"] == "virtual" else the_palette_display()
+            case = dict(case, DISPLAY=named.name)
+        if case.get("XDG_RUNTIME_DIR") == "a folder":
+            case = dict(case, XDG_RUNTIME_DIR=self.work.fresh("runtime"))
         return host_env(**case)
 
+    def run_with(self, case, args):
+        env = self.settings(case)
+        if env is None:
+            self.skipTest("no virtual display: " + no_display_reason)
+        return subprocess.run([e2e_util.BIN] + args, cwd=self.work.root, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120)
+
     def test_runs_without_a_window_convert(self):
+        # Each case and the start of the one line it writes on standard error
+        # (with its end, "; converting"), or None for none.
+        window = window_support.build_has_window()
         cases = [
-            {},  # no display at all
-            {"DISPLAY": UNREACHABLE},
-            {"DISPLAY": "virtual", "DATVISTA_SCREEN": "off"},
-            {"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"},  # SDL2 can draw, but into nothing
+            ({}, None),  # no display at all
+            ({"DISPLAY": UNREACHABLE}, b"DISPLAY=:65000: cannot be opened (" if window else None),
+            # libwayland, tried only where it can find a display, says nothing itself.
+            ({"WAYLAND_DISPLAY": NO_WAYLAND},
+             b"WAYLAND_DISPLAY=%s: cannot be opened (XDG_RUNTIME_DIR is not set)" % NO_WAYLAND.encode()
+             if window else None),
+            ({"WAYLAND_DISPLAY": NO_WAYLAND, "XDG_RUNTIME_DIR": "a folder"},
+             b"WAYLAND_DISPLAY=%s: cannot be opened (" % NO_WAYLAND.encode() if window else None),
+            ({"DISPLAY": "8-bit"}, b"DISPLAY=:*: cannot show the pictures' colours (" if window else None),
+            ({"DISPLAY": "virtual", "DATVISTA_SCREEN": "off"}, None),
+            ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, None),  # SDL2 can draw, but into nothing
         ]
-        if not window_support.build_has_window():
-            cases.append({"DISPLAY": "virtual"})
-        for n, case in enumerate(cases):
+        if not window:
+            cases.append(({"DISPLAY": "virtual"}, None))
+        for n, (case, told) in enumerate(cases):
             with self.subTest(**case):
-                env = self.settings(case)
-                if env is None:
-                    self.skipTest("no virtual display: " + no_display_reason)
                 out = self.work.fresh("out%d" % n)
-                proc = self.work.start(env, out)
-                stdout, stderr = proc.communicate(timeout=120)
-                self.assertEqual(proc.returncode, 0, stderr)
-                self.assertEqual(stderr, b"")
-                self.assertEqual(stdout, self.work.converted_stdout)
+                run = self.run_with(case, ["in/*.DAT", out])
+                self.assertEqual(run.returncode, 0, run.stderr)
+                if told is None:
+                    self.assertEqual(run.stderr, b"")
+                else:
+                    lines = run.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, run.stderr)
+                    self.assert_told(lines[0], b"datvista: " + told)
+                    self.assertTrue(lines[0].endswith(b"); converting"), run.stderr)
+                self.assertEqual(run.stdout, self.work.converted_stdout)
                 self.assertEqual(self.work.same_as_converted(out), sorted(os.listdir(self.work.converted)))
 
-    def test_a_window_that_cannot_be_had_is_refused(self):
-        cases = [({}, b"no graphical display"), ({"DISPLAY": UNREACHABLE}, b"no graphical display"),
-                 ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, b"dummy")]
+    def assert_told(self, line, start):
+        """`line` begins with `start`, where "*" stands for the display's number."""
+        if b":*:" in start:
+            head, tail = start.split(b"*", 1)
+            self.assertTrue(line.startswith(head), line)
+            number = line[len(head):].split(b":", 1)[0]
+            self.assertTrue(number.isdigit(), line)
+            start = head + number + tail
+        self.assertTrue(line.startswith(start), line)
+
+    def test_a_window_that_cannot_be_had_refuses_a_viewer_run(self):
+        # Refused when the viewer looks for its screen: after the banner,
+        # before any archive is read.
+        cases = [({}, b"no graphical display"), ({"DISPLAY": UNREACHABLE}, b"DISPLAY=:65000: cannot be opened ("),
+                 ({"WAYLAND_DISPLAY": NO_WAYLAND},
+                  b"WAYLAND_DISPLAY=%s: cannot be opened (XDG_RUNTIME_DIR is not set)" % NO_WAYLAND.encode()),
+                 ({"DISPLAY": "8-bit"}, b"DISPLAY=:*: cannot show the pictures' colours ("),
+                 ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, b"SDL2's video driver dummy")]
         if not window_support.build_has_window():
-            cases = [({"DISPLAY": "virtual"}, b"without SDL2")]
+            cases = [({"DISPLAY": "virtual"}, b"this build has no window (it was built without SDL2)")]
         for case, reason in cases:
             with self.subTest(**case):
-                env = self.settings(dict(case, DATVISTA_SCREEN="window"))
-                if env is None:
-                    self.skipTest("no virtual display: " + no_display_reason)
                 out = os.path.join(self.work.root, "out")
                 os.makedirs(out, exist_ok=True)
-                proc = self.work.start(env, out)
-                stdout, stderr = proc.communicate(timeout=60)
-                self.assertEqual(proc.returncode, 2)
-                self.assertEqual(stdout, b"", "not even the banner")
-                lines = stderr.splitlines()
-                self.assertEqual(len(lines), 1, stderr)
-                self.assertTrue(lines[0].startswith(b"datvista: DATVISTA_SCREEN=window: "), stderr)
-                self.assertIn(reason, lines[0])
+                run = self.run_with(dict(case, DATVISTA_SCREEN="window"), ["in/*.DAT", out])
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, BANNER + b"\n\n", "no archive")
+                lines = run.stderr.splitlines()
+                self.assertEqual(len(lines), 1, run.stderr)
+                self.assert_told(lines[0], b"datvista: DATVISTA_SCREEN=window: " + reason)
                 self.assertEqual(os.listdir(out), [])
+
+    def test_converter_runs_and_the_usage_text_never_connect(self):
+        # DISPLAY names a socket that counts who connects.
+        out = self.work.fresh("out")
+        usage = self.run_with({}, []).stdout
+        cases = [(["-c", "in/*.DAT", out], 0, self.work.converted_stdout), ([], 2, usage), (["-x"], 2, usage)]
+        with window_support.ConnectionRecorder() as recorder:
+            for args, status, stdout in cases:
+                for screen in (None, "window"):
+                    with self.subTest(args=args, DATVISTA_SCREEN=screen):
+                        case = {"DISPLAY": recorder.name}
+                        if screen:
+                            case["DATVISTA_SCREEN"] = screen
+                        before = recorder.count()
+                        run = self.run_with(case, args)
+                        self.assertEqual((run.returncode, run.stderr), (status, b""))
+                        self.assertEqual(run.stdout, stdout)
+                        self.assertEqual(recorder.count(), before, "connected to the display")
 
 
 if __name__ == "__main__":

@@ -8,8 +8,11 @@ import ctypes
 import ctypes.util
 import os
 import shutil
+import socket
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 
 # At this size the 640 x 480 monitor fits twice: the window opens at scale 2.
@@ -39,16 +42,21 @@ def unavailable():
 
 
 class Display:
-    """A running Xvfb of `width` x `height`; `name` is its DISPLAY value."""
+    """A running Xvfb of `width` x `height` at `depth` bits a pixel; `name` is
+    its DISPLAY value."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=24):
         read_end, write_end = os.pipe()
         self.log = tempfile.TemporaryFile()
         # -displayfd: the server takes a free display number and writes it
-        # here; -br: a black desktop behind the window.
+        # here; -br: a black desktop behind the window; -noreset: the server
+        # stays as it is when its last client leaves (a desktop always has
+        # one; without it, a connection that comes while the server resets,
+        # as one tool ends and the next starts, is dropped, which on a busy
+        # machine made the program find no display and convert).
         self.server = subprocess.Popen(
-            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-br", "-nolisten", "tcp"],
+            [tool("Xvfb"), "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (width, height, depth),
+             "-br", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
@@ -61,7 +69,8 @@ class Display:
         self.width, self.height = width, height
 
     def stop(self):
-        self.server.terminate()
+        if self.server.poll() is None:
+            self.server.terminate()
         self.server.wait(timeout=30)
         self.log.close()
 
@@ -79,7 +88,7 @@ class Display:
         program ends first or no window comes."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            found = subprocess.run([tool("xdotool"), "search", "--onlyvisible", "--name", "^datvista$"],
+            found = subprocess.run([tool("xdotool"), "search", "--onlyvisible", "--name", "^datvista( |$)"],
                                    env=self.env(), capture_output=True, timeout=60).stdout.split()
             if found:
                 return int(found[0])
@@ -87,6 +96,33 @@ class Display:
                 raise AssertionError("the program ended (status %d) without a window" % proc.returncode)
             time.sleep(0.02)
         raise AssertionError("no window within %d s" % seconds)
+
+    def title(self, window):
+        return self.run_tool(tool("xdotool"), "getwindowname", str(window)).decode().rstrip("\n")
+
+    def wait_for_title(self, window, proc, title, seconds=20):
+        """None once the window's title is `title`, else the title it has
+        after `seconds` or when the program ended."""
+        deadline = time.monotonic() + seconds
+        while True:
+            now = self.title(window)
+            if now == title:
+                return None
+            if time.monotonic() > deadline or proc.poll() is not None:
+                return now
+            time.sleep(0.02)
+
+    def wait_for_size(self, window, proc, size, seconds=20):
+        """None once the window is `size` (width, height), else the size it
+        has after `seconds` or when the program ended."""
+        deadline = time.monotonic() + seconds
+        while True:
+            now = self.size(window)
+            if now == size:
+                return None
+            if time.monotonic() > deadline or proc.poll() is not None:
+                return now
+            time.sleep(0.02)
 
     def focus(self, window):
         self.run_tool(tool("xdotool"), "windowfocus", "--sync", str(window))
@@ -147,6 +183,15 @@ class Display:
             if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
                 raise AssertionError("the close request was not sent")
 
+    def destroy(self, window):
+        """Destroys the window from outside the program, as another client may."""
+        with _Xlib(self.name) as (x11, display):
+            x11.XDestroyWindow(display, window)
+
+    def kill_client(self, window):
+        """Ends the connection of the window's program, as xkill does."""
+        self.run_tool(tool("xdotool"), "windowkill", str(window))
+
     def key_repeat(self):
         """(delay, interval) in ms of the desktop's key repeat: the first
         repeat comes `delay` after the press, then one every `interval`."""
@@ -155,6 +200,116 @@ class Display:
             if not x11.XkbGetAutoRepeatRate(display, 0x100, ctypes.byref(delay), ctypes.byref(interval)):
                 raise AssertionError("the key repeat cannot be read")  # 0x100: the core keyboard
             return delay.value, interval.value
+
+
+class FullScreenStandIn:
+    """The part of a desktop that honours a window's request for full screen,
+    which a bare Xvfb lacks: it watches the _NET_WM_STATE requests sent to the
+    root window and gives a window that asks for full screen the whole screen
+    (and the state in its _NET_WM_STATE), and one that leaves it its earlier
+    place and size. Runs in a process of its own while the block runs."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def __enter__(self):
+        self.proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "full-screen-stand-in",
+                                      self.display.name], stdout=subprocess.PIPE)
+        if self.proc.stdout.readline() != b"ready\n":
+            raise AssertionError("the full-screen stand-in did not start")
+        return self
+
+    def __exit__(self, *error):
+        self.proc.kill()
+        self.proc.wait(timeout=30)
+        self.proc.stdout.close()
+        return False
+
+
+def _run_full_screen_stand_in(name):
+    with _Xlib(name) as (x11, display):
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_uint, ctypes.c_uint]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        state = x11.XInternAtom(display, b"_NET_WM_STATE", 0)
+        full_screen = x11.XInternAtom(display, b"_NET_WM_STATE_FULLSCREEN", 0)
+        width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+        # A request sent to the root with the substructure masks reaches
+        # whoever selects either of them there.
+        x11.XSelectInput(display, x11.XDefaultRootWindow(display), 1 << 19)  # SubstructureNotifyMask
+        x11.XSync(display, 0)
+        print("ready", flush=True)
+        earlier = {}  # window: (x, y, width, height) before full screen
+        event = _XEvent()
+        while True:
+            x11.XNextEvent(display, ctypes.byref(event))
+            message = event.xclient
+            if message.type != 33 or message.message_type != state or full_screen not in message.data[1:3]:
+                continue
+            window, action = message.window, message.data[0]  # 0 remove, 1 add, 2 toggle
+            wanted = action == 1 or (action == 2 and window not in earlier)
+            if wanted and window not in earlier:
+                root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+                w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+                x11.XGetGeometry(display, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                 ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth))
+                earlier[window] = (x.value, y.value, w.value, h.value)
+                atoms = (ctypes.c_ulong * 1)(full_screen)
+                x11.XChangeProperty(display, window, state, 4, 32, 0, atoms, 1)  # XA_ATOM, PropModeReplace
+                x11.XMoveResizeWindow(display, window, 0, 0, width, height)
+            elif not wanted and window in earlier:
+                x11.XChangeProperty(display, window, state, 4, 32, 0, None, 0)
+                x11.XMoveResizeWindow(display, window, *earlier.pop(window))
+            x11.XSync(display, 0)
+
+
+class ConnectionRecorder:
+    """A display name no X server serves, whose socket counts the programs
+    that try to connect (and turns them away at once): `name`, `count()`."""
+
+    def __enter__(self):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for number in range(900, 1000):
+            try:
+                # Linux's abstract socket, which X clients try first.
+                self.sock.bind("\0/tmp/.X11-unix/X%d" % number)
+                break
+            except OSError:
+                continue
+        else:
+            raise AssertionError("no free display number for the recorder")
+        self.name = ":%d" % number
+        self.sock.listen(16)
+        self.sock.settimeout(0.05)
+        self.connections = 0
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        return self
+
+    def _serve(self):
+        while not self.done.is_set():
+            try:
+                conn, _ = self.sock.accept()
+            except socket.timeout:
+                continue
+            self.connections += 1
+            conn.close()
+
+    def count(self):
+        return self.connections
+
+    def __exit__(self, *error):
+        self.done.set()
+        self.thread.join(timeout=30)
+        self.sock.close()
+        return False
 
 
 class ScreenReader:
@@ -210,6 +365,7 @@ class _Xlib:
         x11.XKeysymToKeycode.restype = ctypes.c_ubyte
         x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x11, self.display = x11, x11.XOpenDisplay(self.name.encode())
         if not self.display:
@@ -273,3 +429,7 @@ def wait_until_shown(display, window, frame, proc, seconds=20):
         if time.monotonic() > deadline or proc.poll() is not None:
             return "%d x %d window: %s" % (width, height, first_difference(got, want, width))
         time.sleep(0.02)
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["full-screen-stand-in"]:
+    _run_full_screen_stand_in(sys.argv[2])

@@ -6,6 +6,7 @@
 
 #include "platform/host_exit.h"
 #include "platform/host_guard.h"
+#include "platform/pc98/trace_file.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
@@ -81,6 +82,9 @@ void host_start() {
     std::snprintf(what, sizeof what, "accepts %s", machine_values);
     refuse("DATVISTA_MACHINE", machine, what);
   }
+  const char* trace = setting("DATVISTA_TRACE");
+  char why[256];
+  if (!trace_file_open(trace, why, sizeof why)) refuse("DATVISTA_TRACE", trace, why);
   const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};

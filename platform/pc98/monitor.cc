@@ -25,21 +25,30 @@ static void put(uint8_t* rgb, uint8_t red, uint8_t green, uint8_t blue) {
   rgb[2] = blue;
 }
 
-static void paint_board(uint8_t* rgb) {
-  for (int i = 0; i < board_width * board_height; ++i) {
-    const uint8_t c = board_surface[i];
-    put(rgb + 3 * i, board.red[c], board.green[c], board.blue[c]);
+// `count` colour indexes through one palette.
+static void paint(const uint8_t* indexes, int count, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                  uint8_t* rgb) {
+  for (int i = 0; i < count; ++i) {
+    const uint8_t c = indexes[i];
+    rgb[3 * i] = red[c];
+    rgb[3 * i + 1] = green[c];
+    rgb[3 * i + 2] = blue[c];
   }
 }
 
-static void paint_packed_line(int y, uint8_t* rgb) {
-  const uint32_t mask = (mode_port.display_512k ? frame_bytes : frame_bytes / 2) - 1;
-  const uint32_t start = static_cast<uint32_t>(y) * frame_width;
+static void paint_board(uint8_t* rgb) {
+  paint(board_surface, board_width * board_height, board.red, board.green, board.blue, rgb);
+}
+
+// `lines` lines of packed pixels; where the display's area ends the picture
+// goes on at the frame buffer's start.
+static void paint_packed(int lines, uint8_t* rgb) {
+  const uint32_t area = mode_port.display_512k ? frame_bytes : frame_bytes / 2;
   const palette_ports_state& p = palette_ports;
-  for (int x = 0; x < frame_width; ++x) {
-    const uint8_t c = memory.frame[(start + x) & mask];
-    put(rgb + 3 * x, p.red[c], p.green[c], p.blue[c]);
-  }
+  const int shown = lines * frame_width;
+  const int before_end = static_cast<int>(area < static_cast<uint32_t>(shown) ? area : shown);
+  paint(memory.frame, before_end, p.red, p.green, p.blue, rgb);
+  paint(memory.frame, shown - before_end, p.red, p.green, p.blue, rgb + 3 * before_end);
 }
 
 static void paint_planar_line(int y, uint8_t* rgb) {
@@ -66,18 +75,17 @@ void monitor_frame(uint8_t rgb[monitor_frame_bytes]) {
     paint_board(rgb);
     return;
   }
-  std::memset(rgb, 0, monitor_frame_bytes);
-  if (!bios.graphics_shown) return;
-  const int lines = bios_graphics_lines();
+  const int lines = bios.graphics_shown ? bios_graphics_lines() : 0;
+  // Black above and below the lines shown.
   const int top = (monitor_height - lines) / 2;
-  for (int y = 0; y < lines; ++y) {
-    uint8_t* line = rgb + static_cast<size_t>(top + y) * monitor_width * 3;
-    if (mode_port.mode_256) {
-      paint_packed_line(y, line);
-    } else {
-      paint_planar_line(y, line);
-    }
+  const size_t line_bytes = monitor_width * 3;
+  std::memset(rgb, 0, top * line_bytes);
+  std::memset(rgb + (top + lines) * line_bytes, 0, (monitor_height - top - lines) * line_bytes);
+  if (mode_port.mode_256) {
+    paint_packed(lines, rgb + top * line_bytes);
+    return;
   }
+  for (int y = 0; y < lines; ++y) paint_planar_line(y, rgb + (top + y) * line_bytes);
 }
 
 uint64_t monitor_generation() { return pc98_generation(); }

@@ -10,6 +10,7 @@
 #include "globals/texts.h"
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
+#include "output/screen/hardware.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/hw.h"
@@ -80,7 +81,8 @@ TEST_F(Screen, BuiltInModeFromTheMachinesOwnScreenAndBack) {
   EXPECT_FALSE(mode_port.mode_256);
   EXPECT_TRUE(mode_port.analog);
   EXPECT_EQ(bios.mode_word, 0x210C);
-  EXPECT_EQ(gdc.pitch, 40);
+  EXPECT_EQ(gdc.pitch, screen_hw::planar_pitch_words);
+  EXPECT_EQ(pc98::gdc_command_port, screen_hw::gdc_command_port) << "two tables, one machine";
   EXPECT_TRUE(bios.text_shown);
   EXPECT_FALSE(bios.line30_held);
   EXPECT_EQ(trace_unhandled(), 1u) << "only the copy at E0000h";

@@ -53,7 +53,8 @@ static void paint_packed(int lines, uint8_t* rgb) {
 
 static void paint_planar_line(int y, uint8_t* rgb) {
   const bool analog = mode_port.analog;
-  const uint32_t start = static_cast<uint32_t>(y) * gdc.pitch * 2;
+  const uint32_t pitch = gdc.pitch ? gdc.pitch : 256;  // the controller takes 0 as 256
+  const uint32_t start = static_cast<uint32_t>(y) * pitch * 2;
   const palette_ports_state& p = palette_ports;
   for (int x = 0; x < monitor_width; ++x) {
     const uint32_t at = (start + x / 8) & (plane_bytes - 1);

@@ -131,7 +131,6 @@ def run(work, args, env_extra, machine="pc9821"):
     frames = os.path.join(work, "frames")
     os.makedirs(frames, exist_ok=True)
     env = viewer.environment(frames, machine)
-    env.pop("DATVISTA_TRACE", None)
     env.update(env_extra)
     return subprocess.run([e2e_util.BIN] + args, cwd=work, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=120)

@@ -174,7 +174,7 @@ std::vector<shown> shown_at_waits;
 void note_screen() {
   size_t rows = 0;
   for (size_t i = 0; i < trace_size(); ++i)
-    rows += trace_entries()[i].kind == access_kind::copy_to && trace_entries()[i].where >= 0xA8000;
+    rows += trace_entries()[i].kind == trace_kind::copy_to && trace_entries()[i].where >= 0xA8000;
   static uint8_t rgb[monitor_frame_bytes];
   monitor_frame(rgb);
   const size_t first_pixel = (222 * 640 + 318) * 3;  // a 4 x 2 picture, line-doubled and centred

@@ -7,6 +7,7 @@
 #include "platform/host_exit.h"
 #include "platform/host_guard.h"
 #include "platform/ml_ems.h"
+#include "platform/pc98/trace_file.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
@@ -86,6 +87,9 @@ void host_start() {
   const char* ems = setting("DATVISTA_EMS_KB");
   if (ems && !parse_ems_kb_setting(ems, &ems_kb)) refuse("DATVISTA_EMS_KB", ems, ems_kb_accepts);
   const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
+  const char* trace = setting("DATVISTA_TRACE");
+  char why[256];
+  if (!trace_file_open(trace, why, sizeof why)) refuse("DATVISTA_TRACE", trace, why);
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};
   pc98_configure(config);

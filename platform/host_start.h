@@ -4,7 +4,7 @@
 
 // The host's part of start-up, before the program reads or writes anything:
 // the emulated machine and the presenter chosen from the environment
-// (DATVISTA_MACHINE, DATVISTA_SCREEN; see the README). A setting that is not
+// (DATVISTA_MACHINE, DATVISTA_SCREEN, DATVISTA_TRACE; see the README). A setting that is not
 // valid ends the process with one line on standard error and status 2.
 void host_start();
 

@@ -201,8 +201,8 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
     EXPECT_EQ(run(c.words), c.status);
     EXPECT_EQ(trace_size() > 0, c.touched);
     if (c.touched) {
-      EXPECT_EQ(trace_entries()[0].where, static_cast<uint32_t>(call_probe_machine));
-      EXPECT_EQ(trace_entries()[trace_size() - 2].where, static_cast<uint32_t>(call_board_close)) << "restored";
+      EXPECT_EQ(trace_entries()[0].call, call_probe_machine);
+      EXPECT_EQ(trace_entries()[trace_size() - 2].call, call_board_close) << "restored";
     }
   }
 }

@@ -1,14 +1,14 @@
 #pragma once
 // Tests on the emulated machine: a fresh run state and machine of a chosen
-// kind, with its trace kept, and the trace as readable lines:
-//   "out 6A 01"        port write           "in 9A0 01"     port read and the byte
-//   "poke E0004 0009"  16-bit memory write  "to A8000 640"  copy into the machine
-//   "from E0000 2560"  copy out of it       "board_open 2"  a kit call and its first argument
-// An hw_access no device answered ends in " unhandled".
+// kind, with its trace kept, and the trace as the lines DATVISTA_TRACE
+// writes (trace_format):
+//   "out 6A 01"        port write           "in 9A0 01"          port read and the byte
+//   "poke E0004 0009"  16-bit memory write  "to A8000 640"       copy into the machine
+//   "from E0000 2560"  copy out of it       "board_open 2 -> 0"  a kit call, its arguments and result
+//   "unhandled"        after an entry no device answered
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,39 +19,19 @@
 
 namespace machine_test {
 
-inline const char* call_name(uint32_t call) {
-  static const char* const names[] = {
-      "probe_machine",  "text_layer_off", "text_layer_on",    "graphics_layer_on", "display_mode_bits",
-      "graphics_wipe",  "30line_hold",    "30line_resume",    "board_open",        "board_close",
-      "board_output",   "board_set_entry", "board_fill_rect", "board_put_rect"};
-  return call < sizeof names / sizeof names[0] ? names[call] : "?";
-}
-
-inline std::string describe(const hw_access& a) {
-  char line[64];
-  switch (a.kind) {
-    case access_kind::port_write: std::snprintf(line, sizeof line, "out %X %02X", a.where, a.value); break;
-    case access_kind::port_read: std::snprintf(line, sizeof line, "in %X %02X", a.where, a.value); break;
-    case access_kind::poke16: std::snprintf(line, sizeof line, "poke %X %04X", a.where, a.value); break;
-    case access_kind::copy_to: std::snprintf(line, sizeof line, "to %X %u", a.where, a.value); break;
-    case access_kind::copy_from: std::snprintf(line, sizeof line, "from %X %u", a.where, a.value); break;
-    case access_kind::call:
-      if (a.where == call_display_mode_bits) {
-        std::snprintf(line, sizeof line, "display_mode_bits %04X %04X", a.value >> 16, a.value & 0xFFFF);
-      } else {
-        std::snprintf(line, sizeof line, "%s %u", call_name(a.where), a.value);
-      }
-      break;
-  }
-  std::string text = line;
-  if (!a.handled) text += " unhandled";
-  return text;
-}
-
 // The kept trace as lines, and emptied.
 inline std::vector<std::string> take_trace() {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < trace_size(); ++i) lines.push_back(describe(trace_entries()[i]));
+  char text[trace_line_max];
+  for (size_t i = 0; i < trace_size(); ++i) {
+    std::string entry(text, trace_format(trace_entries()[i], text));
+    for (size_t start = 0;;) {
+      size_t end = entry.find('\n', start);
+      lines.push_back(entry.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
   trace_keep(true);
   return lines;
 }

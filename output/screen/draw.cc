@@ -9,6 +9,8 @@
 #include "platform/hw.h"
 #include "platform/ml_board.h"
 
+using namespace screen_hw;
+
 int16_t prev_width = 640;
 int16_t prev_height = 512;
 

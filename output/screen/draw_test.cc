@@ -29,14 +29,14 @@ class Draw : public MachineTest {
   void after_picture(const char* machine, int prev_w, int prev_h) {
     enter(machine);
     std::memset(memory.frame, 0xEE, sizeof memory.frame);
-    std::memset(board.surface, 0xEE, sizeof board.surface);
+    std::memset(board_surface, 0xEE, sizeof board_surface);
     if (prev_w) {
       prev_width = static_cast<int16_t>(prev_w);
       prev_height = static_cast<int16_t>(prev_h);
     }
   }
   static uint8_t pixel(int x, int y) { return memory.frame[y * 640 + x]; }
-  static uint8_t board_pixel(int x, int y) { return board.surface[y * 640 + x]; }
+  static uint8_t board_pixel(int x, int y) { return board_surface[y * 640 + x]; }
   // Which lines of column `x` hold `value`, as [first, last] runs.
   static std::vector<std::pair<int, int>> runs_of(uint8_t value, int x, bool on_board = false) {
     std::vector<std::pair<int, int>> runs;
@@ -52,8 +52,8 @@ class Draw : public MachineTest {
 
 TEST_F(Draw, RowsGoThroughTheBankedWindow) {
   enter("pc9821");
-  uint8_t row[640];
-  std::iota(row, row + 640, 0);
+  uint8_t row[660];
+  std::iota(row, row + 660, 0);
   struct {
     const char* what;
     int x, y, width;
@@ -65,7 +65,10 @@ TEST_F(Draw, RowsGoThroughTheBankedWindow) {
       {"a row at column 639 keeps one pixel", 639, 10, 640, {"poke E0004 0000", "to A9B7F 1"}},
       {"a full row at column 0", 0, 0, 640, {"poke E0004 0000", "to A8000 640"}},
       {"column 640", 640, 10, 8, {}},
-      {"a negative column", -1, 10, 8, {}},
+      // Left of column 0 the row is cut, as the board cuts it.
+      {"a row at column -1 loses its first pixel", -1, 10, 8, {"poke E0004 0000", "to A9900 7"}},
+      {"a 660-pixel row at column -10 shows its middle", -10, 20, 660, {"poke E0004 0000", "to AB200 640"}},
+      {"a row wholly left of the screen", -8, 30, 8, {}},
       {"line 464", 0, 464, 8, {}},
       {"a negative line", 0, -1, 8, {}},
       {"width 0", 5, 5, 0, {}},
@@ -80,7 +83,12 @@ TEST_F(Draw, RowsGoThroughTheBankedWindow) {
   EXPECT_EQ(pixel(128, 51), 128) << "the first byte after the bank boundary";
   EXPECT_EQ(pixel(639, 51), static_cast<uint8_t>(639));
   EXPECT_EQ(pixel(639, 10), 0);
-  EXPECT_EQ(trace_unhandled(), 1u) << "only the board probe";
+  EXPECT_EQ(pixel(0, 10), 1);
+  EXPECT_EQ(pixel(6, 10), 7);
+  EXPECT_EQ(pixel(7, 10), 0);
+  EXPECT_EQ(pixel(0, 20), 10);
+  EXPECT_EQ(pixel(639, 20), static_cast<uint8_t>(649));
+  EXPECT_EQ(trace_unhandled(), 1u) << "only the copy at E0000h in setup";
 }
 
 TEST_F(Draw, RowsCutAtTheRightStillStandTheirWidthApart) {
@@ -95,7 +103,7 @@ TEST_F(Draw, RowsCutAtTheRightStillStandTheirWidthApart) {
 
   enter("pc9821+board");
   draw_rows(636, 478, 8, 2, rows);
-  EXPECT_EQ(take_trace(), lines{"board_put_rect 1"});
+  EXPECT_EQ(take_trace(), lines{"board_put_rect 636 478 643 479 1"});
   EXPECT_EQ(board_pixel(639, 478), 4);
   EXPECT_EQ(board_pixel(636, 479), 9);
   draw_rows(-4, 0, 8, 1, rows);
@@ -168,9 +176,9 @@ TEST_F(Draw, ClearPreviousOnTheBoardClearsTheWholeAreaWhenEitherSideShrinks) {
     int prev_w, prev_h, w, h;
     lines trace;
   } cases[] = {
-      {"first picture, less tall", 0, 0, 640, 288, {"board_fill_rect 0"}},
+      {"first picture, less tall", 0, 0, 640, 288, {"board_fill_rect 0 0 639 511 0"}},
       {"first picture, full size", 0, 0, 640, 512, {}},
-      {"less tall only", 320, 288, 640, 200, {"board_fill_rect 0"}},
+      {"less tall only", 320, 288, 640, 200, {"board_fill_rect 160 80 479 367 0"}},
       {"as large", 320, 288, 320, 288, {}},
   };
   for (const auto& c : cases) {

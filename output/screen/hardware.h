@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 
-// The PC-98 hardware that the screen code reaches directly.
+// The PC-98 hardware that the screen code reaches directly (a table of its
+// own: the emulated devices keep theirs in namespace pc98).
+
+namespace screen_hw {
 
 // Display mode port: one command byte per write, bit 0 the new value.
 constexpr uint16_t display_mode_port = 0x6A;
@@ -28,3 +31,5 @@ constexpr uint16_t bank_register_offset = 0x0004;
 // The 32 KB window on the packed-pixel frame buffer.
 constexpr uint16_t vram_window_segment = 0xA800;
 constexpr uint32_t vram_bank_bytes = 0x8000;
+
+}  // namespace screen_hw

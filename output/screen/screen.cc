@@ -7,6 +7,8 @@
 #include "platform/ml_display.h"
 #include "platform/ml_machine.h"
 
+using namespace screen_hw;
+
 uint16_t saved_mode_word = 0;
 int16_t was_256_mode = 0;
 uint8_t window_save[2560];

@@ -3,6 +3,8 @@
 #include "output/screen/hardware.h"
 #include "platform/hw.h"
 
+using namespace screen_hw;
+
 constexpr int vram_columns = 640;
 constexpr int vram_last_line = 463;
 
@@ -11,8 +13,16 @@ static void select_bank(uint32_t bank) {
 }
 
 void vram_put_row(int x, int y, int width, const uint8_t* pixels) {
-  // No clipping at the left or top edge: such a row is dropped.
-  if (x < 0 || y < 0 || x > vram_columns - 1 || y > vram_last_line || width <= 0) return;
+  if (y < 0 || y > vram_last_line) return;
+  // A row that starts left of the screen is cut at its edge, as the board
+  // cuts it: a picture wider than the screen shows its middle.
+  if (x < 0) {
+    if (width <= -x) return;  // wholly left of the screen
+    pixels += -x;
+    width += x;
+    x = 0;
+  }
+  if (x > vram_columns - 1 || width <= 0) return;
   if (x + width > vram_columns) width = vram_columns - x;
   const uint32_t linear = static_cast<uint32_t>(y) * vram_columns + static_cast<uint32_t>(x);
   const uint32_t bank = linear >> 15;

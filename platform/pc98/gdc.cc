@@ -1,16 +1,18 @@
 #include "platform/pc98/gdc.h"
 
+using namespace pc98;
+
 gdc_state gdc;
 
 void gdc_reset() { gdc = gdc_state{}; }
 
-void gdc_write(uint16_t port, uint8_t value) {
+bool gdc_write(uint16_t port, uint8_t value) {
   if (port == gdc_command_port) {
     gdc.command = value;
     gdc.parameters = 0;
-    if (value != gdc_pitch_command) ++gdc.other_commands;
-    return;
+    return value == gdc_pitch_command;
   }
-  if (gdc.command == gdc_pitch_command && gdc.parameters == 0) gdc.pitch = value;
-  ++gdc.parameters;
+  if (gdc.command != gdc_pitch_command || gdc.parameters++ != 0) return false;
+  gdc.pitch = value;
+  return true;
 }

@@ -1,28 +1,26 @@
 #include "platform/pc98/mode_port.h"
 
-#include "platform/pc98/machine.h"
-
 mode_port_state mode_port;
 
 void mode_port_reset() { mode_port = mode_port_state{}; }
 
-// A setting that only the extended display has and that the protected window
-// guards.
-static void set_protected(bool* setting, bool value) {
-  if (!machine_config.extended_display || !mode_port.protect_open) {
-    ++mode_port.refused;
-    return;
-  }
-  *setting = value;
-}
-
-void mode_port_write(uint8_t command) {
+bool mode_port_write(uint16_t, uint8_t command) {
   const bool value = command & 1;
   switch (command & 0xFE) {
-    case 0x00: mode_port.analog = value; break;
-    case 0x06: mode_port.protect_open = value; break;
-    case 0x20: set_protected(&mode_port.mode_256, value); break;
-    case 0x68: set_protected(&mode_port.companion, value); break;
-    default: ++mode_port.unknown; break;
+    case 0x00: mode_port.analog = value; return true;
+    case 0x06: mode_port.protect_open = value; return true;
+    default: return false;
+  }
+}
+
+bool mode_port_write_extended(uint16_t port, uint8_t command) {
+  const bool value = command & 1;
+  switch (command & 0xFE) {
+    case 0x20:
+      // Ignored while the protected settings are closed, as on the machine.
+      if (mode_port.protect_open) mode_port.mode_256 = value;
+      return true;
+    case 0x68: mode_port.display_512k = value; return true;
+    default: return mode_port_write(port, command);
   }
 }

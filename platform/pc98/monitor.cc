@@ -4,17 +4,31 @@
 
 #include "platform/pc98/bios.h"
 #include "platform/pc98/board.h"
+#include "platform/pc98/gdc.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/memory.h"
 #include "platform/pc98/mode_port.h"
 #include "platform/pc98/palette_ports.h"
 
-static_assert(board_width == monitor_width && board_height == monitor_height);
+static_assert(board_width == monitor_width && board_height == monitor_height && frame_width == monitor_width);
 
-// Rows of colour indexes, `width` apart, through one palette.
-static void paint(const uint8_t* indexes, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+static bool board_shown() { return board.open && board.output; }
+
+monitor_scan monitor_scan_now() {
+  if (board_shown()) return {board_height, true};
+  return {bios_graphics_lines(), bios_31khz()};
+}
+
+static void put(uint8_t* rgb, uint8_t red, uint8_t green, uint8_t blue) {
+  rgb[0] = red;
+  rgb[1] = green;
+  rgb[2] = blue;
+}
+
+// `count` colour indexes through one palette.
+static void paint(const uint8_t* indexes, int count, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                   uint8_t* rgb) {
-  for (int i = 0; i < monitor_width * monitor_height; ++i) {
+  for (int i = 0; i < count; ++i) {
     const uint8_t c = indexes[i];
     rgb[3 * i] = red[c];
     rgb[3 * i + 1] = green[c];
@@ -22,16 +36,57 @@ static void paint(const uint8_t* indexes, const uint8_t* red, const uint8_t* gre
   }
 }
 
-void monitor_frame(uint8_t rgb[monitor_frame_bytes]) {
-  if (board.open && board.output) {
-    paint(board.surface, board.red, board.green, board.blue, rgb);
-  } else if (mode_port.mode_256 && bios.graphics_shown) {
-    // The frame buffer's first 480 lines; its lines are as wide as the monitor.
-    static_assert(frame_width == monitor_width && frame_lines >= monitor_height);
-    paint(memory.frame, palette_ports.red, palette_ports.green, palette_ports.blue, rgb);
-  } else {
-    std::memset(rgb, 0, monitor_frame_bytes);
+static void paint_board(uint8_t* rgb) {
+  paint(board_surface, board_width * board_height, board.red, board.green, board.blue, rgb);
+}
+
+// `lines` lines of packed pixels; where the display's area ends the picture
+// goes on at the frame buffer's start.
+static void paint_packed(int lines, uint8_t* rgb) {
+  const uint32_t area = mode_port.display_512k ? frame_bytes : frame_bytes / 2;
+  const palette_ports_state& p = palette_ports;
+  const int shown = lines * frame_width;
+  const int before_end = static_cast<int>(area < static_cast<uint32_t>(shown) ? area : shown);
+  paint(memory.frame, before_end, p.red, p.green, p.blue, rgb);
+  paint(memory.frame, shown - before_end, p.red, p.green, p.blue, rgb + 3 * before_end);
+}
+
+static void paint_planar_line(int y, uint8_t* rgb) {
+  const bool analog = mode_port.analog;
+  const uint32_t pitch = gdc.pitch ? gdc.pitch : 256;  // the controller takes 0 as 256
+  const uint32_t start = static_cast<uint32_t>(y) * pitch * 2;
+  const palette_ports_state& p = palette_ports;
+  for (int x = 0; x < monitor_width; ++x) {
+    const uint32_t at = (start + x / 8) & (plane_bytes - 1);
+    const int bit = 7 - x % 8;
+    int c = 0;
+    for (int plane = 0; plane < (analog ? plane_count : plane_count - 1); ++plane)
+      c |= (memory.planes[plane][at] >> bit & 1) << plane;
+    if (analog) {
+      put(rgb + 3 * x, p.red16[c] * 17, p.green16[c] * 17, p.blue16[c] * 17);
+    } else {
+      const uint8_t d = palette_digital_entry(c);
+      put(rgb + 3 * x, d & 2 ? 255 : 0, d & 4 ? 255 : 0, d & 1 ? 255 : 0);
+    }
   }
+}
+
+void monitor_frame(uint8_t rgb[monitor_frame_bytes]) {
+  if (board_shown()) {
+    paint_board(rgb);
+    return;
+  }
+  const int lines = bios.graphics_shown ? bios_graphics_lines() : 0;
+  // Black above and below the lines shown.
+  const int top = (monitor_height - lines) / 2;
+  const size_t line_bytes = monitor_width * 3;
+  std::memset(rgb, 0, top * line_bytes);
+  std::memset(rgb + (top + lines) * line_bytes, 0, (monitor_height - top - lines) * line_bytes);
+  if (mode_port.mode_256) {
+    paint_packed(lines, rgb + top * line_bytes);
+    return;
+  }
+  for (int y = 0; y < lines; ++y) paint_planar_line(y, rgb + (top + y) * line_bytes);
 }
 
 uint64_t monitor_generation() { return pc98_generation(); }

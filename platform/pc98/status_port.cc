@@ -1,5 +1,6 @@
 #include "platform/pc98/status_port.h"
 
+#include "platform/pc98/gdc.h"
 #include "platform/pc98/mode_port.h"
 
 status_port_state status_port;
@@ -8,10 +9,13 @@ constexpr uint8_t select_256_mode = 0x0A;
 
 void status_port_reset() { status_port = status_port_state{}; }
 
-void status_port_write(uint8_t value) { status_port.selected = value; }
+bool status_port_write(uint16_t, uint8_t value) {
+  status_port.selected = value;
+  return true;
+}
 
-bool status_port_read(uint8_t* value) {
+bool status_port_read(uint16_t, uint8_t* value) {
   if (status_port.selected != select_256_mode) return false;
-  *value = mode_port.mode_256 ? 1 : 0;
+  *value = static_cast<uint8_t>((mode_port.mode_256 ? 1 : 0) | (gdc.clock_5mhz ? 2 : 0));
   return true;
 }

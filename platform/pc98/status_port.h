@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
-// Status port 0x9A0 of the extended display.
-//   write: selects which status the next read returns
-//   read with 0x0A selected: bit 0 = the 256-colour mode is on, other bits 0
+// Status port 0x9A0 of the PC-9821 extended display.
+//   write: selects which status the next reads return
+//   read with 0x0A selected: bit 0 = the 256-colour mode is on, bit 1 = the
+//        graphics display controller runs at 5 MHz (as the 480-line mode
+//        sets it), other bits 0
 // Reads of any other selection are not emulated.
 
 struct status_port_state {
@@ -12,9 +14,10 @@ struct status_port_state {
 
 extern status_port_state status_port;
 
+namespace pc98 {
 constexpr uint16_t status_port_address = 0x9A0;
+}  // namespace pc98
 
 void status_port_reset();
-void status_port_write(uint8_t value);
-// False when the selected status is not emulated.
-bool status_port_read(uint8_t* value);
+bool status_port_write(uint16_t port, uint8_t value);
+bool status_port_read(uint16_t port, uint8_t* value);

@@ -5,9 +5,10 @@ here from the archive bytes with a model of our own of the 256-colour screen
 - every picture is line-doubled and centred on (320, 224): its top-left corner
   is (320 - w // 2, 224 - h), source row r on lines y0 + 2r and y0 + 2r + 1;
 - built-in mode: a 640 x 512 frame buffer of which lines 0-463 are drawn; a row
-  that starts left of column 0, above line 0, right of column 639 or below
-  line 463 is dropped whole, one that runs past column 639 is cut there; the
-  monitor shows lines 0-479;
+  above line 0, below line 463 or starting right of column 639 is dropped
+  whole; one that starts left of column 0 loses its first -x pixels and the
+  rest starts at column 0 (a picture wider than the screen shows its middle);
+  one that runs past column 639 is cut there; the monitor shows lines 0-479;
 - board: a 640 x 480 surface; every pixel inside it is drawn;
 - before each picture, what the previous one covered (640 x 512 before the
   first) is cleared to colour 0: on the board all of it when the new picture
@@ -43,8 +44,10 @@ class Screen:
     def fill(self, x, y, w, h):
         """Colour 0 over the box, cut to what can be drawn."""
         last_line = self.lines - 1 if self.board else 463
+        if not self.board:
+            w = min(w, 640)  # the built-in fill's row is one screen row
         for line in range(max(y, 0), min(y + h - 1, last_line) + 1):
-            if not self.board and (x < 0 or x > 639):
+            if not self.board and x > 639:
                 continue
             left, right = max(x, 0), min(x + w, 640)
             if left < right:
@@ -70,9 +73,12 @@ class Screen:
                 left, right = max(x, 0), min(x + len(row), 640)
                 if left < right:
                     self.pixels[y * 640 + left:y * 640 + right] = row[left - x:right - x]
-        elif 0 <= x <= 639 and 0 <= y <= 463:
-            row = row[:640 - x]
-            self.pixels[y * 640 + x:y * 640 + x + len(row)] = row
+        elif 0 <= y <= 463:
+            if x < 0:
+                row, x = row[-x:], 0
+            row = row[:max(640 - x, 0)]
+            if row:
+                self.pixels[y * 640 + x:y * 640 + x + len(row)] = row
 
     def draw(self, pic, data):
         w, h, bits = pic["width"], pic["height"], pic["bits"]

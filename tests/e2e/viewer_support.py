@@ -18,7 +18,8 @@ except ImportError:  # python3-pil is installed by tools/install-deps
 
 def environment(frames_dir, machine):
     env = {k: v for k, v in os.environ.items()
-           if k not in e2e_util.LOCALE_VARIABLES + ("DATVISTA_EMS_KB", "DATVISTA_SCREEN", "DATVISTA_MACHINE")}
+           if k not in e2e_util.LOCALE_VARIABLES + ("DATVISTA_EMS_KB", "DATVISTA_SCREEN", "DATVISTA_MACHINE",
+                                                            "DATVISTA_TRACE")}
     env["LC_ALL"] = "C"
     env["DATVISTA_SCREEN"] = "frames:" + frames_dir
     if machine is not None:

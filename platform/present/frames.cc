@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/caption.h"
@@ -21,9 +20,12 @@
 #include "platform/stdin_keys.h"
 
 // Frames wait in a ring of fixed buffers for the workers, which encode them
-// in any order and hand them over in order: each frame's line goes to
-// frames.tsv, then its file is renamed into place.
-constexpr int ring_slots = 16;
+// in any order; they are handed over in order (each frame's line goes to
+// frames.tsv, then its file is renamed into place) by whichever worker
+// finishes the oldest frame not yet handed over, so that none waits for a
+// slower one. Four slots a worker keep the run's thread from waiting for
+// room on a busy machine.
+constexpr int ring_slots = 32;
 constexpr int max_workers = 8;
 constexpr int tsv_temp_slot = ring_slots;  // temp_create slots: the ring's, then these
 constexpr int probe_temp_slot = ring_slots + 1;
@@ -31,6 +33,9 @@ static_assert(probe_temp_slot < temp_slots);
 
 struct frame_slot {
   unsigned number = 0;  // the frame it holds; 0 while free
+  bool encoded = false; // its file is written (or could not be): it may be handed over
+  bool written = false;
+  int error = 0;        // why it was not written
   bool indexed = false;
   int fd = -1;           // its temporary file
   int create_error = 0;  // why the temporary file could not be made
@@ -54,10 +59,10 @@ static int worker_count = 0;
 static std::mutex ring_lock;
 // Each waiter on a condition of its own, woken alone: a wake-up costs more
 // than a frame's hand-over.
-static std::condition_variable frame_waiting;        // workers: a frame to take
-static std::condition_variable turn_of[ring_slots];  // the worker of a slot's frame: its turn
-static std::condition_variable ring_moved;           // the run's thread: a slot free, all done
+static std::condition_variable frame_waiting;  // workers: a frame to take
+static std::condition_variable ring_moved;     // the run's thread: a slot free, all done
 static bool run_waits = false;
+static bool handing_over = false;              // a worker is handing frames over
 static unsigned frames_shown = 0;      // frames handed to the ring
 static unsigned frames_taken = 0;      // frames a worker has begun
 static unsigned frames_done = 0;       // frames written (or given up), in order
@@ -95,41 +100,59 @@ static void note_failure(unsigned number, const char* what, int error) {
   std::snprintf(failed_reason, sizeof failed_reason, "%s", std::strerror(error));
 }
 
-// The frame's line, then its file under its own name; in frame order.
-static void hand_over(int slot, int error, bool written) {
+// The frame's line, then its file under its own name; outside ring_lock.
+// False (failure noted) when either cannot be written.
+static void hand_over(int slot, unsigned number) {
   frame_slot& s = ring[slot];
   char path[host_path_max + 32];
-  frame_name(path, sizeof path, s.number);
-  std::unique_lock<std::mutex> hold(ring_lock);
-  turn_of[slot].wait(hold, [&] { return frames_done == s.number - 1; });
-  if (failed_frame == 0) {
-    if (!written) {
-      note_failure(s.number, path, error);
+  frame_name(path, sizeof path, number);
+  const char* what = path;
+  int error = s.error;
+  if (s.written) {
+    const size_t length = std::strlen(s.line);
+    if (!write_all(tsv_fd, s.line, length)) {
+      what = tsv_path;
+      error = errno;
+    } else if (temp_commit(slot, path)) {
+      tsv_length += static_cast<off_t>(length);
+      return;
     } else {
-      hold.unlock();
-      const size_t length = std::strlen(s.line);
-      bool listed = write_all(tsv_fd, s.line, length);
-      const int list_error = errno;
-      bool renamed = listed && temp_commit(slot, path);
-      const int rename_error = errno;
-      if (listed && !renamed && ftruncate(tsv_fd, tsv_length) != 0) {
+      error = errno;
+      if (ftruncate(tsv_fd, tsv_length) != 0) {
         // The line of a frame that is not there stays; the run ends on it.
       }
-      if (renamed) tsv_length += static_cast<off_t>(length);
-      hold.lock();
-      if (!listed) note_failure(s.number, tsv_path, list_error);
-      if (listed && !renamed) note_failure(s.number, path, rename_error);
     }
   }
-  temp_discard(slot);
-  frames_done = s.number;
-  s.number = 0;
-  turn_of[(slot + 1) % ring_slots].notify_one();
-  if (run_waits) ring_moved.notify_one();
+  std::lock_guard<std::mutex> hold(ring_lock);
+  note_failure(number, what, error);
+}
+
+// Hands over every frame that is next in order and encoded; under ring_lock
+// (`hold`), which it lets go while it writes. One worker at a time.
+static void hand_over_in_order(std::unique_lock<std::mutex>& hold) {
+  if (handing_over) return;
+  handing_over = true;
+  for (;;) {
+    const unsigned number = frames_done + 1;
+    const int slot = static_cast<int>((number - 1) % ring_slots);
+    frame_slot& s = ring[slot];
+    if (number > frames_shown || s.number != number || !s.encoded) break;
+    const bool go_on = failed_frame == 0;
+    hold.unlock();
+    if (go_on) hand_over(slot, number);
+    temp_discard(slot);  // a frame given up, after a failure
+    hold.lock();
+    frames_done = number;
+    s.number = 0;
+    s.encoded = false;
+    if (run_waits) ring_moved.notify_one();
+  }
+  handing_over = false;
 }
 
 static void* work(void* which) {
   const int worker = static_cast<int>(reinterpret_cast<intptr_t>(which));
+  pthread_setname_np(pthread_self(), "frames");
   png_encoder* encoder = &encoders[worker];
   uint8_t* out = encoded[worker];
   for (;;) {
@@ -153,7 +176,11 @@ static void* work(void* which) {
       }
       s.fd = -1;
     }
-    hand_over(slot, error, written);
+    std::unique_lock<std::mutex> hold(ring_lock);
+    s.written = written;
+    s.error = error;
+    s.encoded = true;
+    hand_over_in_order(hold);
   }
 }
 
@@ -171,7 +198,6 @@ static bool frames_open() {
   if (worker_count > 0) return true;
   int wanted = processors() - 1;
   wanted = wanted < 1 ? 1 : wanted > max_workers ? max_workers : wanted;
-  if (getenv("XW")) wanted = atoi(getenv("XW"));
   signals_hold();
   for (int i = 0; i < wanted; ++i) {
     if (!png_encoder_start(&encoders[i]) ||

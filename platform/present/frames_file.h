@@ -10,7 +10,7 @@
 // followed). Every such file still under its temporary name is known by slot,
 // so that a signal that ends the process removes it first.
 
-constexpr int temp_slots = 20;
+constexpr int temp_slots = 40;
 constexpr size_t temp_path_room = host_path_max + 64;
 
 // Makes a new file in `dir`, named after `name` (".NAME.RANDOM.part"), held

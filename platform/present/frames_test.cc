@@ -22,11 +22,11 @@ TEST_F(FramesIndexed, IndexesThroughThePaletteAreTheMonitorsPicture) {
   static uint8_t colours[256 * 3];
   uint8_t row[640];
   for (int i = 0; i < 640; ++i) row[i] = static_cast<uint8_t>(i * 7 + 3);
-  for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 13 + 1);
   for (const char* machine : {"pc9821", "pc9821-256", "pc9821+board"}) {
     for (bool restored : {false, true}) {
       SCOPED_TRACE(std::string(machine) + (restored ? ", screen given back" : ", a picture shown"));
       use_machine(machine);
+      for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 13 + 1);
       display_mode = screen_setup();
       ASSERT_NE(display_mode, display_none);
       show_board_screen(1);
@@ -39,7 +39,9 @@ TEST_F(FramesIndexed, IndexesThroughThePaletteAreTheMonitorsPicture) {
       for (int i = 0; i < monitor_width * monitor_height && same; ++i)
         same = std::memcmp(rgb + 3 * i, colours + 3 * indexes[i], 3) == 0;
       EXPECT_TRUE(same);
-      if (!restored) EXPECT_NE(std::memcmp(rgb, rgb + 3 * 640 * 240, 3 * 640), 0) << "a picture, not a blank screen";
+      if (!restored) {
+        EXPECT_NE(std::memcmp(rgb, rgb + 3 * 640 * 240, 3 * 640), 0) << "a picture, not a blank screen";
+      }
     }
   }
 }

@@ -10,7 +10,8 @@
 //   NNNNNN.png <TAB> ARCHIVE <TAB> PICTURE <TAB> shown | saved
 // (the archive as the console prints it, the picture's BMP name, and whether
 // the pause is the one after the picture was drawn or the one at the end of a
-// save on [S]). Keys come from standard input.
+// save on [S]; a pause outside any picture, which the program never makes,
+// would have both names empty). Keys come from standard input.
 //
 // Frames are encoded on worker threads while the run goes on, and appear in
 // order, each whole (written under a fresh name that no link can stand in

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -194,8 +195,14 @@ static int processors() {
 
 // The workers, once a viewer run first looks for a screen; they hold off the
 // signals that end the process, which the run's own thread then takes.
+static void frames_close();
+
 static bool frames_open() {
   if (worker_count > 0) return true;
+  // An exit that did not close the presenter still stops the workers before
+  // the locks they wait on are destroyed.
+  static bool close_at_exit = false;
+  if (!close_at_exit) close_at_exit = std::atexit(frames_close) == 0;
   int wanted = processors() - 1;
   wanted = wanted < 1 ? 1 : wanted > max_workers ? max_workers : wanted;
   signals_hold();

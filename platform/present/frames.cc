@@ -102,7 +102,7 @@ static void note_failure(unsigned number, const char* what, int error) {
 }
 
 // The frame's line, then its file under its own name; outside ring_lock.
-// False (failure noted) when either cannot be written.
+// When either cannot be written the failure is noted.
 static void hand_over(int slot, unsigned number) {
   frame_slot& s = ring[slot];
   char path[host_path_max + 32];
@@ -111,10 +111,12 @@ static void hand_over(int slot, unsigned number) {
   int error = s.error;
   if (s.written) {
     const size_t length = std::strlen(s.line);
+    if (!hand_over_begin()) return;  // the process is ending
     if (!write_all(tsv_fd, s.line, length)) {
       what = tsv_path;
       error = errno;
     } else if (temp_commit(slot, path)) {
+      hand_over_end();
       tsv_length += static_cast<off_t>(length);
       return;
     } else {
@@ -123,6 +125,7 @@ static void hand_over(int slot, unsigned number) {
         // The line of a frame that is not there stays; the run ends on it.
       }
     }
+    hand_over_end();
   }
   std::lock_guard<std::mutex> hold(ring_lock);
   note_failure(number, what, error);

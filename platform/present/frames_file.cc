@@ -34,10 +34,34 @@ static uint64_t mixed(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+static std::atomic<bool> process_ending{false};
+static std::atomic<pid_t> handing_over{0};  // the thread inside a hand-over; 0: none
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
 static void remove_held_files() {
+  process_ending.store(true);
+  // The hand-over runs on another thread (which holds these signals off)
+  // and ends within a write and a rename: waited for, up to a second for a
+  // file system that hangs. A fault inside it comes here on its own thread,
+  // which must not wait for itself.
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (pid_t in = handing_over.load(); in != 0 && in != gettid(); in = handing_over.load()) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > 1) break;
+  }
   for (temp_file& t : temps)
     if (t.held.load()) unlink(t.path);
 }
+
+bool hand_over_begin() {
+  handing_over.store(gettid());
+  if (!process_ending.load()) return true;
+  handing_over.store(0);
+  return false;
+}
+
+void hand_over_end() { handing_over.store(0); }
 
 static sigset_t held_signals;
 static sigset_t before_hold;

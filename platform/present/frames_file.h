@@ -26,6 +26,13 @@ bool temp_commit(int slot, const char* path);
 // Removes the slot's file, if it has one.
 void temp_discard(int slot);
 
+// A hand-over that a signal must not cut in two (frames.tsv's line written,
+// then its frame renamed into place): a signal that ends the process waits
+// for one begun, and none begins once it came (false: do nothing). One
+// thread at a time.
+bool hand_over_begin();
+void hand_over_end();
+
 // Signals that end the process, held off on the calling thread until
 // signals_release.
 void signals_hold();

@@ -38,6 +38,9 @@ constexpr int restored_signals[] = {
 static struct sigaction previous_actions[NSIG];
 static bool handlers_installed = false;
 
+// Run first when a signal is about to end the process (not on a stop).
+static void (*volatile ending_cleanup)() = nullptr;
+
 // Job control only stops a background process for touching its controlling
 // terminal; a terminal that is not ours (no foreground group to ask) is free.
 static bool in_foreground() {
@@ -70,6 +73,7 @@ static bool repeats_on_return(int sig, const siginfo_t* info) {
 // be touched; the next poll in the foreground takes it up again.
 static void on_signal(int sig, siginfo_t* info, void*) {
   int saved_errno = errno;
+  if (sig != SIGTSTP && ending_cleanup) ending_cleanup();
   bool was_raw = raw_active != 0;
   if (raw_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
@@ -114,6 +118,11 @@ static void install_restorers() {
   for (int sig : restored_signals) install_restorer(sig, action);
   // Real-time signals end the process too when nothing handles them.
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_restorer(sig, action);
+}
+
+void terminal_on_ending_signal(void (*cleanup)()) {
+  ending_cleanup = cleanup;
+  install_restorers();
 }
 
 bool terminal_take() {

@@ -14,6 +14,11 @@ bool terminal_take();
 // key_special. Sets *ended when the terminal has hung up.
 int terminal_key_poll(bool* ended);
 
+// Has `cleanup` (async-signal-safe) run whenever a signal is about to end the
+// process, before it ends; the signals are caught from now on whether or not
+// standard input is a terminal. One cleanup at a time: a later call replaces it.
+void terminal_on_ending_signal(void (*cleanup)());
+
 // True when a key read ahead (behind an ESC) is still to be given.
 bool terminal_has_pending();
 

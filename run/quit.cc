@@ -2,13 +2,20 @@
 
 #include <cstdio>
 
+#include "globals/texts.h"
 #include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/host_exit.h"
+#include "platform/present/presenter.h"
 #include "stream/cache_stream.h"
 
 void quit_with_message(const char* message, int exit_status) {
+  // Frames still being written belong to the run: one that cannot be is its error.
+  if (exit_status == exit_normal && !presenter_settle()) {
+    const presenter_failure& f = presenter_failed();
+    quit_with_error(f.fault == presenter_fault::frame_not_written ? text_cannot_write : nullptr, f.what, f.reason);
+  }
   console_write(message ? message : "");
   console_write("\n");
   screen_restore();

@@ -51,24 +51,31 @@ static void paint_packed(int lines, uint8_t* rgb) {
   paint(memory.frame, shown - before_end, p.red, p.green, p.blue, rgb + 3 * before_end);
 }
 
-static void paint_planar_line(int y, uint8_t* rgb) {
-  const bool analog = mode_port.analog;
+// The colour index of a planar page's pixel (x, y): a bit of each plane.
+static int planar_index(int x, int y) {
   const uint32_t pitch = gdc.pitch ? gdc.pitch : 256;  // the controller takes 0 as 256
-  const uint32_t start = static_cast<uint32_t>(y) * pitch * 2;
+  const uint32_t at = (static_cast<uint32_t>(y) * pitch * 2 + x / 8) & (plane_bytes - 1);
+  const int bit = 7 - x % 8;
+  const int planes = mode_port.analog ? plane_count : plane_count - 1;
+  int c = 0;
+  for (int plane = 0; plane < planes; ++plane) c |= (memory.planes[plane][at] >> bit & 1) << plane;
+  return c;
+}
+
+// The colour of planar index c: the 16-colour palette's 4-bit components,
+// or the 8-colour mode's registers, full or none.
+static void planar_colour(int c, uint8_t* rgb) {
   const palette_ports_state& p = palette_ports;
-  for (int x = 0; x < monitor_width; ++x) {
-    const uint32_t at = (start + x / 8) & (plane_bytes - 1);
-    const int bit = 7 - x % 8;
-    int c = 0;
-    for (int plane = 0; plane < (analog ? plane_count : plane_count - 1); ++plane)
-      c |= (memory.planes[plane][at] >> bit & 1) << plane;
-    if (analog) {
-      put(rgb + 3 * x, p.red16[c] * 17, p.green16[c] * 17, p.blue16[c] * 17);
-    } else {
-      const uint8_t d = palette_digital_entry(c);
-      put(rgb + 3 * x, d & 2 ? 255 : 0, d & 4 ? 255 : 0, d & 1 ? 255 : 0);
-    }
+  if (mode_port.analog) {
+    put(rgb, p.red16[c] * 17, p.green16[c] * 17, p.blue16[c] * 17);
+  } else {
+    const uint8_t d = palette_digital_entry(c);
+    put(rgb, d & 2 ? 255 : 0, d & 4 ? 255 : 0, d & 1 ? 255 : 0);
   }
+}
+
+static void paint_planar_line(int y, uint8_t* rgb) {
+  for (int x = 0; x < monitor_width; ++x) planar_colour(planar_index(x, y), rgb + 3 * x);
 }
 
 void monitor_frame(uint8_t rgb[monitor_frame_bytes]) {
@@ -90,3 +97,52 @@ void monitor_frame(uint8_t rgb[monitor_frame_bytes]) {
 }
 
 uint64_t monitor_generation() { return pc98_generation(); }
+
+// The 256 entries of a palette, red, green, blue each.
+static void take_palette(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t* palette) {
+  for (int c = 0; c < 256; ++c) put(palette + 3 * c, red[c], green[c], blue[c]);
+}
+
+// Follows monitor_frame's choice of picture: the same picture, index by
+// index. The lines above and below a 400-line picture take an index whose
+// colour is black; a 256-colour palette may have none, and then there is no
+// such image.
+bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t palette[256 * 3]) {
+  if (board_shown()) {
+    std::memcpy(indexes, board_surface, monitor_width * monitor_height);
+    take_palette(board.red, board.green, board.blue, palette);
+    return true;
+  }
+  const int lines = bios.graphics_shown ? bios_graphics_lines() : 0;
+  const int top = (monitor_height - lines) / 2;
+  int black = 0;
+  if (lines > 0 && mode_port.mode_256) {
+    const palette_ports_state& p = palette_ports;
+    take_palette(p.red, p.green, p.blue, palette);
+    if (lines < monitor_height) {
+      while (black < 256 && (p.red[black] | p.green[black] | p.blue[black]) != 0) ++black;
+      if (black == 256) return false;
+    }
+    const uint32_t area = mode_port.display_512k ? frame_bytes : frame_bytes / 2;
+    const uint32_t shown = static_cast<uint32_t>(lines) * frame_width;
+    const uint32_t before_end = area < shown ? area : shown;
+    uint8_t* at = indexes + top * monitor_width;
+    std::memcpy(at, memory.frame, before_end);
+    std::memcpy(at + before_end, memory.frame, shown - before_end);
+  } else if (lines > 0) {
+    // The page's 16 (or 8) colours first, black behind them.
+    std::memset(palette, 0, 256 * 3);
+    const int colours = mode_port.analog ? 16 : 8;
+    for (int c = 0; c < colours; ++c) planar_colour(c, palette + 3 * c);
+    black = colours;
+    for (int y = 0; y < lines; ++y) {
+      uint8_t* row = indexes + (top + y) * monitor_width;
+      for (int x = 0; x < monitor_width; ++x) row[x] = static_cast<uint8_t>(planar_index(x, y));
+    }
+  } else {
+    std::memset(palette, 0, 256 * 3);
+  }
+  std::memset(indexes, black, top * monitor_width);
+  std::memset(indexes + (top + lines) * monitor_width, black, (monitor_height - top - lines) * monitor_width);
+  return true;
+}

@@ -35,3 +35,10 @@ monitor_scan monitor_scan_now();
 
 // Changes whenever what the monitor shows may have changed.
 uint64_t monitor_generation();
+
+// The picture now as 640 x 480 colour indexes (rows from the top) and the
+// 256 red, green, blue entries they go through: the same picture as
+// monitor_frame, for a presenter that keeps frames in a quarter of the room.
+// False where the monitor's picture is not one such image (then only
+// monitor_frame gives it).
+bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t palette[256 * 3]);

@@ -1,65 +1,347 @@
 #include "platform/present/frames.h"
 
-#include <png.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "platform/caption.h"
 #include "platform/dos_path.h"
 #include "platform/pc98/monitor.h"
+#include "platform/present/frames_file.h"
+#include "platform/present/frames_png.h"
 #include "platform/stdin_keys.h"
 
-static char frames_dir[host_path_max];
-static unsigned frame_count = 0;
-static bool warned = false;
-static uint8_t frame[monitor_frame_bytes];
+// Frames wait in a ring of fixed buffers for the workers, which encode them
+// in any order; they are handed over in order (each frame's line goes to
+// frames.tsv, then its file is renamed into place) by whichever worker
+// finishes the oldest frame not yet handed over, so that none waits for a
+// slower one. Four slots a worker keep the run's thread from waiting for
+// room on a busy machine.
+constexpr int ring_slots = 32;
+constexpr int max_workers = 8;
+constexpr int tsv_temp_slot = ring_slots;  // temp_create slots: the ring's, then these
+constexpr int probe_temp_slot = ring_slots + 1;
+static_assert(probe_temp_slot < temp_slots);
 
-// Writes `rgb` as a PNG; false (errno set) when the file cannot be written.
-// Speed over size: these are screenshots taken while the user waits.
-static bool write_png(const char* path, const uint8_t* rgb) {
-  FILE* out = std::fopen(path, "wb");
-  if (!out) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (info && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, monitor_width, monitor_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < monitor_height; ++y) png_write_row(png, rgb + y * monitor_width * 3);
-    png_write_end(png, nullptr);
-    ok = true;
+struct frame_slot {
+  unsigned number = 0;  // the frame it holds; 0 while free
+  bool encoded = false; // its file is written (or could not be): it may be handed over
+  bool written = false;
+  int error = 0;        // why it was not written
+  bool indexed = false;
+  int fd = -1;           // its temporary file
+  int create_error = 0;  // why the temporary file could not be made
+  uint8_t pixels[monitor_frame_bytes];
+  uint8_t palette[256 * 3];
+  char line[96];  // its line of frames.tsv
+};
+
+static char frames_dir[host_path_max];
+static char tsv_path[host_path_max + 16];
+static int tsv_fd = -1;
+static off_t tsv_length = 0;
+
+static frame_slot ring[ring_slots];
+static pthread_t workers[max_workers];
+static png_encoder encoders[max_workers];
+static uint8_t encoded[max_workers][png_file_room];
+static int worker_count = 0;
+
+// Shared with the workers, under ring_lock.
+static std::mutex ring_lock;
+// Each waiter on a condition of its own, woken alone: a wake-up costs more
+// than a frame's hand-over.
+static std::condition_variable frame_waiting;  // workers: a frame to take
+static std::condition_variable ring_moved;     // the run's thread: a slot free, all done
+static bool run_waits = false;
+static bool handing_over = false;              // a worker is handing frames over
+static unsigned frames_shown = 0;      // frames handed to the ring
+static unsigned frames_taken = 0;      // frames a worker has begun
+static unsigned frames_done = 0;       // frames written (or given up), in order
+static unsigned failed_frame = 0;      // the first frame not written; 0: none
+static char failed_what[host_path_max + 32];
+static char failed_reason[256];
+static bool stopping = false;
+static bool failure_told = false;      // main thread only
+
+static void frame_name(char* out, size_t cap, unsigned number) {
+  std::snprintf(out, cap, "%s/%06u.png", frames_dir, number);
+}
+
+static bool write_all(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    at += n;
+    size -= static_cast<size_t>(n);
   }
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(out) != 0) ok = false;
-  if (!ok && errno == 0) errno = EIO;
-  return ok;
+  return true;
+}
+
+// Records why frame `number` (or the list) was not written; under ring_lock.
+static void note_failure(unsigned number, const char* what, int error) {
+  if (failed_frame != 0) return;
+  failed_frame = number;
+  std::snprintf(failed_what, sizeof failed_what, "%s", what);
+  std::snprintf(failed_reason, sizeof failed_reason, "%s", std::strerror(error));
+}
+
+// The frame's line, then its file under its own name; outside ring_lock.
+// When either cannot be written the failure is noted.
+static void hand_over(int slot, unsigned number) {
+  frame_slot& s = ring[slot];
+  char path[host_path_max + 32];
+  frame_name(path, sizeof path, number);
+  const char* what = path;
+  int error = s.error;
+  if (s.written) {
+    const size_t length = std::strlen(s.line);
+    if (!hand_over_begin()) return;  // the process is ending
+    if (!write_all(tsv_fd, s.line, length)) {
+      what = tsv_path;
+      error = errno;
+    } else if (temp_commit(slot, path)) {
+      hand_over_end();
+      tsv_length += static_cast<off_t>(length);
+      return;
+    } else {
+      error = errno;
+      if (ftruncate(tsv_fd, tsv_length) != 0) {
+        // The line of a frame that is not there stays; the run ends on it.
+      }
+    }
+    hand_over_end();
+  }
+  std::lock_guard<std::mutex> hold(ring_lock);
+  note_failure(number, what, error);
+}
+
+// Hands over every frame that is next in order and encoded; under ring_lock
+// (`hold`), which it lets go while it writes. One worker at a time.
+static void hand_over_in_order(std::unique_lock<std::mutex>& hold) {
+  if (handing_over) return;
+  handing_over = true;
+  for (;;) {
+    const unsigned number = frames_done + 1;
+    const int slot = static_cast<int>((number - 1) % ring_slots);
+    frame_slot& s = ring[slot];
+    if (number > frames_shown || s.number != number || !s.encoded) break;
+    const bool go_on = failed_frame == 0;
+    hold.unlock();
+    if (go_on) hand_over(slot, number);
+    temp_discard(slot);  // a frame given up, after a failure
+    hold.lock();
+    frames_done = number;
+    s.number = 0;
+    s.encoded = false;
+    if (run_waits) ring_moved.notify_one();
+  }
+  handing_over = false;
+}
+
+static void* work(void* which) {
+  const int worker = static_cast<int>(reinterpret_cast<intptr_t>(which));
+  pthread_setname_np(pthread_self(), "frames");
+  png_encoder* encoder = &encoders[worker];
+  uint8_t* out = encoded[worker];
+  for (;;) {
+    int slot;
+    {
+      std::unique_lock<std::mutex> hold(ring_lock);
+      frame_waiting.wait(hold, [] { return frames_taken < frames_shown || stopping; });
+      if (frames_taken == frames_shown) return nullptr;
+      slot = static_cast<int>(frames_taken++ % ring_slots);
+    }
+    frame_slot& s = ring[slot];
+    int error = s.create_error;
+    bool written = false;
+    if (s.fd >= 0) {
+      const size_t length = png_encode(encoder, s.pixels, s.indexed ? s.palette : nullptr, out);
+      written = write_all(s.fd, out, length);
+      if (!written) error = errno;
+      if (close(s.fd) != 0 && written) {
+        written = false;
+        error = errno;
+      }
+      s.fd = -1;
+    }
+    std::unique_lock<std::mutex> hold(ring_lock);
+    s.written = written;
+    s.error = error;
+    s.encoded = true;
+    hand_over_in_order(hold);
+  }
+}
+
+// How many processors the process may run on.
+static int processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// The workers, once a viewer run first looks for a screen; they hold off the
+// signals that end the process, which the run's own thread then takes.
+static void frames_close();
+
+static bool frames_open() {
+  if (worker_count > 0) return true;
+  // An exit that did not close the presenter still stops the workers before
+  // the locks they wait on are destroyed.
+  static bool close_at_exit = false;
+  if (!close_at_exit) close_at_exit = std::atexit(frames_close) == 0;
+  int wanted = processors() - 1;
+  wanted = wanted < 1 ? 1 : wanted > max_workers ? max_workers : wanted;
+  signals_hold();
+  for (int i = 0; i < wanted; ++i) {
+    if (!png_encoder_start(&encoders[i]) ||
+        pthread_create(&workers[i], nullptr, work, reinterpret_cast<void*>(static_cast<intptr_t>(i))) != 0)
+      break;
+    worker_count = i + 1;
+  }
+  signals_release();
+  return worker_count > 0;
+}
+
+// Tells the presenter contract of a frame not written; from the run's thread.
+static void tell_failure() {
+  if (failure_told) return;
+  std::lock_guard<std::mutex> hold(ring_lock);
+  if (failed_frame == 0) return;
+  failure_told = true;
+  presenter_fail(presenter_fault::frame_not_written, failed_what, failed_reason);
+}
+
+// Waits until every frame shown is written or given up.
+static void frames_settle() {
+  if (worker_count == 0) return;
+  {
+    std::unique_lock<std::mutex> hold(ring_lock);
+    run_waits = true;
+    ring_moved.wait(hold, [] { return frames_done == frames_shown; });
+    run_waits = false;
+  }
+  tell_failure();
+}
+
+// Names and pictures reach the list as one field each.
+static void put_field(char* out, size_t cap, const char* text) {
+  size_t n = 0;
+  for (; text[n] && n + 1 < cap; ++n) {
+    const unsigned char c = static_cast<unsigned char>(text[n]);
+    out[n] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  }
+  out[n] = 0;
+}
+
+// frames.tsv, new for this run: made under a fresh name, then renamed over
+// whatever was there; the run writes to its own file from then on.
+static bool start_list() {
+  std::snprintf(tsv_path, sizeof tsv_path, "%s/frames.tsv", frames_dir);
+  tsv_fd = temp_create(tsv_temp_slot, frames_dir, "frames.tsv");
+  if (tsv_fd >= 0 && temp_commit(tsv_temp_slot, tsv_path)) return true;
+  const int error = errno;
+  temp_discard(tsv_temp_slot);
+  if (tsv_fd >= 0) close(tsv_fd);
+  tsv_fd = -1;
+  std::lock_guard<std::mutex> hold(ring_lock);
+  note_failure(frames_shown + 1, tsv_path, error);
+  return false;
 }
 
 static void show_frame() {
-  ++frame_count;
-  char path[host_path_max + 32];
-  char partial[host_path_max + 32];
-  std::snprintf(path, sizeof path, "%s/%06u.png", frames_dir, frame_count);
-  std::snprintf(partial, sizeof partial, "%s/.%06u.png.part", frames_dir, frame_count);
-  monitor_frame(frame);
-  errno = 0;
-  if (write_png(partial, frame) && std::rename(partial, path) == 0) return;
-  // The pictures are the run's work, the frames only a view of it: say so
-  // once and go on.
-  if (!warned) std::fprintf(stderr, "datvista: %s: %s\n", path, std::strerror(errno));
-  warned = true;
-  std::remove(partial);
+  tell_failure();
+  if (failure_told || worker_count == 0) return;
+  if (tsv_fd < 0 && !start_list()) {
+    tell_failure();
+    return;
+  }
+  const unsigned number = frames_shown + 1;
+  const int slot = static_cast<int>((number - 1) % ring_slots);
+  frame_slot& s = ring[slot];
+  {
+    std::unique_lock<std::mutex> hold(ring_lock);
+    run_waits = true;
+    ring_moved.wait(hold, [&] { return s.number == 0; });
+    run_waits = false;
+  }
+  s.indexed = monitor_indexed(s.pixels, s.palette);
+  if (!s.indexed) monitor_frame(s.pixels);
+  const picture_caption& now = caption_now();
+  char archive[sizeof now.archive];
+  char picture[sizeof now.picture];
+  put_field(archive, sizeof archive, now.archive);
+  put_field(picture, sizeof picture, now.picture);
+  std::snprintf(s.line, sizeof s.line, "%06u.png\t%s\t%s\t%s\n", number, archive, picture,
+                now.saving ? "saved" : "shown");
+  char name[32];
+  std::snprintf(name, sizeof name, "%06u.png", number);
+  s.fd = temp_create(slot, frames_dir, name);
+  s.create_error = s.fd < 0 ? errno : 0;
+  std::lock_guard<std::mutex> hold(ring_lock);
+  s.number = number;
+  frames_shown = number;
+  frame_waiting.notify_one();
 }
 
-static const presenter frames_presenter = {presenter_open_always, show_frame,        stdin_key_poll,
-                                           stdin_wait_for_input,  stdin_input_ended, presenter_close_nothing};
+static int frames_poll_key() {
+  tell_failure();
+  return stdin_key_poll();
+}
+
+// A wait blocks only once its frame is out, so that whoever answers waits
+// when it appears finds the program waiting.
+static void frames_wait_for_input() {
+  frames_settle();
+  if (!failure_told) stdin_wait_for_input();
+}
+
+static void frames_close() {
+  frames_settle();
+  {
+    std::lock_guard<std::mutex> hold(ring_lock);
+    stopping = true;
+  }
+  frame_waiting.notify_all();
+  for (int i = 0; i < worker_count; ++i) {
+    pthread_join(workers[i], nullptr);
+    png_encoder_stop(&encoders[i]);
+  }
+  worker_count = 0;
+  stopping = false;
+  if (tsv_fd >= 0) close(tsv_fd);
+  tsv_fd = -1;
+}
+
+static const presenter frames_presenter = {frames_open,           show_frame,        frames_poll_key,
+                                           frames_wait_for_input, stdin_input_ended, frames_close};
+
+// A file made and removed again: the folder can be written.
+static bool can_write(const char* dir) {
+  const int fd = temp_create(probe_temp_slot, dir, "datvista-probe");
+  if (fd < 0) return false;
+  const int error = errno;
+  close(fd);
+  temp_discard(probe_temp_slot);
+  errno = error;
+  return true;
+}
 
 const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) {
   struct stat st;
@@ -75,8 +357,14 @@ const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) 
     std::snprintf(why, cap, "frames folder %s: not a folder", dir);
     return nullptr;
   }
+  if (!can_write(dir)) {
+    std::snprintf(why, cap, "frames folder %s cannot be written: %s", dir, std::strerror(errno));
+    return nullptr;
+  }
   std::strcpy(frames_dir, dir);
-  frame_count = 0;
-  warned = false;
+  frames_shown = frames_taken = frames_done = failed_frame = 0;
+  failure_told = false;
+  tsv_length = 0;
+  presenter_set_settle(frames_settle);
   return &frames_presenter;
 }

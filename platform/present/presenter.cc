@@ -46,3 +46,12 @@ void presenter_fail(presenter_fault fault, const char* what, const char* reason)
 }
 
 const presenter_failure& presenter_failed() { return failure; }
+
+static void (*settle_hook)() = nullptr;
+
+void presenter_set_settle(void (*settle)()) { settle_hook = settle; }
+
+bool presenter_settle() {
+  if (settle_hook) settle_hook();
+  return failure.fault == presenter_fault::none;
+}

@@ -77,3 +77,12 @@ void presenter_fail(presenter_fault fault, const char* what, const char* reason)
 // The failure recorded since the presenter was installed; fault none while
 // it can go on.
 const presenter_failure& presenter_failed();
+
+// At the run's end: waits until the presenter in use has shown all it was
+// asked to show (the frames presenter writes its frames behind the run).
+// False when it could not go on; presenter_failed says why.
+bool presenter_settle();
+
+// What presenter_settle waits on, set by a presenter that shows behind the
+// run; null for nothing.
+void presenter_set_settle(void (*settle)());

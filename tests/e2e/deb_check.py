@@ -77,7 +77,7 @@ class DebPackage(unittest.TestCase):
         self.assertRegex(fields.get("Maintainer", ""), r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
         # dpkg-shlibdeps names the libraries the program links.
         self.assertRegex(fields.get("Depends", ""), r"\blibsdl2-[\w.-]+ \(>= [^)]+\)")
-        self.assertRegex(fields.get("Depends", ""), r"\blibpng[\w.-]* \(>= [^)]+\)")
+        self.assertRegex(fields.get("Depends", ""), r"\blibdeflate[\w.-]* \(>= [^)]+\)")
         summary, _, long_description = fields.get("Description", "").partition("\n")
         self.assertTrue(summary)
         self.assertGreater(len(long_description.split()), 10)

@@ -135,7 +135,7 @@ class ViewerKeys(unittest.TestCase):
                              env=viewer.environment(frames_dir, "pc9821"), capture_output=True, timeout=60)
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stdout, BANNER + b"\n" + b"ITEM.DAT" + ABORTED, "[ESC] is the third picture's key")
-        self.assertEqual(sorted(os.listdir(frames_dir)), ["000001.png", "000002.png"])
+        self.assertEqual(sorted(os.listdir(frames_dir)), ["000001.png", "000002.png", "frames.tsv"])
         self.assertEqual(self.saved(), [])
 
     def test_machines_without_a_256_colour_screen_convert(self):

@@ -76,9 +76,17 @@ def run_viewer(work, args, machine="pc9821", keys=None):
 
 
 def read_frame(frames_dir, number):
+    """The frame's pixels as red, green, blue bytes (the file holds colour
+    indexes and their palette)."""
     with Image.open(frame_path(frames_dir, number)) as image:
-        assert image.size == (640, 480) and image.mode == "RGB", (image.size, image.mode)
-        return image.tobytes()
+        assert image.size == (640, 480) and image.mode in ("P", "RGB"), (image.size, image.mode)
+        return image.convert("RGB").tobytes()
+
+
+def read_frame_list(frames_dir):
+    """frames.tsv as (frame file, archive, picture, event) tuples."""
+    with open(os.path.join(frames_dir, "frames.tsv"), encoding="utf-8") as f:
+        return [tuple(line.rstrip("\n").split("\t")) for line in f]
 
 
 def describe_difference(got, want):

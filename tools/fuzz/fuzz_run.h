@@ -200,7 +200,7 @@ inline void check_nothing_else_written(const char* archive_file) {
   }
 }
 
-inline int open_descriptors() {
+[[gnu::noinline]] inline int open_descriptors() {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;
   int n = 0;
@@ -252,20 +252,60 @@ inline void fuzz_start(const char* target, const archive_kind* kinds, int count)
   std::atexit(remove_scratch);
 }
 
+// Writes `data` as the archive of `kind` into in/ (its path in `path`, room
+// 600); false when its TIMs ask for more output than the budget.
+inline bool fuzz_prepare(const archive_kind& kind, const uint8_t* data, size_t size, char* path) {
+  using namespace fuzz_run;
+  // The archive of the input before stays when this one is of its kind: it is
+  // written over.
+  if (last_kind && last_kind != &kind) {
+    std::snprintf(path, 600, "%s/%s", in_dir_path, last_kind->file);
+    unlink(path);
+  }
+  last_kind = &kind;
+  std::snprintf(path, 600, "%s/%s", in_dir_path, kind.file);
+  if (!write_archive(path, kind, data, size)) fail("cannot write the archive", path);
+  return within_budget(path, kind);
+}
+
+// The archive a run opened and has not closed: each target (one source file
+// that includes this header) is linked with
+// fopen and fclose wrapped (tools/CMakeLists.txt), since a run that ends at
+// a key inside a layout leaves it open, as a real exit would close it.
+namespace fuzz_run {
+inline FILE* open_archive = nullptr;
+}
+extern "C" FILE* __real_fopen64(const char* path, const char* mode);
+extern "C" int __real_fclose(FILE* stream);
+extern "C" FILE* __wrap_fopen64(const char* path, const char* mode) {
+  FILE* stream = __real_fopen64(path, mode);
+  const size_t folder = std::strlen(fuzz_run::in_dir_path);
+  if (stream && mode[0] == 'r' && std::strncmp(path, fuzz_run::in_dir_path, folder) == 0)
+    fuzz_run::open_archive = stream;
+  return stream;
+}
+extern "C" FILE* __wrap_fopen(const char* path, const char* mode) { return __wrap_fopen64(path, mode); }
+extern "C" int __wrap_fclose(FILE* stream) {
+  if (stream == fuzz_run::open_archive) fuzz_run::open_archive = nullptr;
+  return __real_fclose(stream);
+}
+
+// After a run that ended inside a layout (the exit hook jumped back): closes
+// what a real exit would have.
+inline void fuzz_close_after_jump() {
+  using namespace fuzz_run;
+  if (open_archive) std::fclose(open_archive);
+  if (picture.open) {
+    picture.abandoned = true;
+    std::fclose(picture.stream);
+  }
+}
+
 // One converter run of `data` as an archive of `kind`, and the checks.
 inline void fuzz_convert(const archive_kind& kind, const uint8_t* data, size_t size) {
   using namespace fuzz_run;
   char path[600];
-  // The archive of the input before stays when this one is of its kind: it is
-  // written over.
-  if (last_kind && last_kind != &kind) {
-    std::snprintf(path, sizeof path, "%s/%s", in_dir_path, last_kind->file);
-    unlink(path);
-  }
-  last_kind = &kind;
-  std::snprintf(path, sizeof path, "%s/%s", in_dir_path, kind.file);
-  if (!write_archive(path, kind, data, size)) fail("cannot write the archive", path);
-  if (within_budget(path, kind)) {
+  if (fuzz_prepare(kind, data, size, path)) {
     start_converter_run(out_dir_path);
     console_set_sink(discard_console);  // the reset above puts standard output back
     const int descriptors = open_descriptors();
@@ -274,12 +314,7 @@ inline void fuzz_convert(const archive_kind& kind, const uint8_t* data, size_t s
       if (open_descriptors() != descriptors) fail("a file left open", kind.file);
       if (picture.open) fail("a picture left open", picture.path);
     } else {
-      // The run ended inside a layout: close what a real exit would have.
-      if (cached_stream) std::fclose(cached_stream);
-      if (picture.open) {
-        picture.abandoned = true;
-        std::fclose(picture.stream);
-      }
+      fuzz_close_after_jump();
     }
     cache_stream_reset();
     check_nothing_else_written(kind.file);

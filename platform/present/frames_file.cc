@@ -1,0 +1,128 @@
+#include "platform/present/frames_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/terminal.h"
+
+constexpr int name_attempts = 16;
+
+struct temp_file {
+  std::atomic<bool> held{false};  // a file of this name exists and is ours
+  char path[temp_path_room];
+};
+static temp_file temps[temp_slots];
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
+
+// Names are random so that nobody can plant a file under one in advance
+// (O_EXCL would make the create fail, a denial rather than a harm).
+static uint64_t name_key = 0;
+static uint64_t names_made = 0;
+
+static uint64_t mixed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+static std::atomic<bool> process_ending{false};
+static std::atomic<pid_t> handing_over{0};  // the thread inside a hand-over; 0: none
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+static void remove_held_files() {
+  process_ending.store(true);
+  // The hand-over runs on another thread (which holds these signals off)
+  // and ends within a write and a rename: waited for, up to a second for a
+  // file system that hangs. A fault inside it comes here on its own thread,
+  // which must not wait for itself.
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (pid_t in = handing_over.load(); in != 0 && in != gettid(); in = handing_over.load()) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec > 1) break;
+  }
+  for (temp_file& t : temps)
+    if (t.held.load()) unlink(t.path);
+}
+
+bool hand_over_begin() {
+  handing_over.store(gettid());
+  if (!process_ending.load()) return true;
+  handing_over.store(0);
+  return false;
+}
+
+void hand_over_end() { handing_over.store(0); }
+
+static sigset_t held_signals;
+static sigset_t before_hold;
+
+static void learn_once() {
+  static bool learnt = false;
+  if (learnt) return;
+  learnt = true;
+  if (getrandom(&name_key, sizeof name_key, GRND_NONBLOCK) != sizeof name_key) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    name_key = mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                     static_cast<uint64_t>(getpid()) << 40);
+  }
+  // Every signal but the faults an instruction raises, which come whatever
+  // the mask says.
+  sigfillset(&held_signals);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held_signals, sig);
+  terminal_on_ending_signal(remove_held_files);
+}
+
+void signals_hold() {
+  learn_once();
+  pthread_sigmask(SIG_BLOCK, &held_signals, &before_hold);
+}
+
+void signals_release() { pthread_sigmask(SIG_SETMASK, &before_hold, nullptr); }
+
+int temp_create(int slot, const char* dir, const char* name) {
+  temp_file& t = temps[slot];
+  signals_hold();
+  int fd = -1;
+  for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
+    const unsigned long long tag = mixed(name_key ^ ++names_made);
+    if (std::snprintf(t.path, sizeof t.path, "%s/.%s.%016llx.part", dir, name, tag) >=
+        static_cast<int>(sizeof t.path)) {
+      errno = ENAMETOOLONG;
+      break;
+    }
+    fd = open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  const int error = errno;
+  if (fd >= 0) t.held.store(true);
+  signals_release();
+  errno = error;
+  return fd;
+}
+
+bool temp_commit(int slot, const char* path) {
+  temp_file& t = temps[slot];
+  if (rename(t.path, path) != 0) return false;
+  t.held.store(false);
+  return true;
+}
+
+void temp_discard(int slot) {
+  temp_file& t = temps[slot];
+  if (!t.held.load()) return;
+  const int error = errno;
+  unlink(t.path);
+  t.held.store(false);
+  errno = error;
+}

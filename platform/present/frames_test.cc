@@ -1,0 +1,120 @@
+// The frames presenter keeps each frame as the monitor's colour indexes and
+// palette (monitor_indexed): through that palette they must give exactly the
+// picture monitor_frame paints, on every screen the monitor can show.
+
+#include <cstring>
+
+#include "globals/palette.h"
+#include "globals/settings.h"
+#include "machine_fixture.h"
+#include "output/screen/draw.h"
+#include "output/screen/screen.h"
+#include "platform/hw.h"
+#include "platform/ml_display.h"
+#include "platform/pc98/monitor.h"
+
+namespace machine_test {
+namespace {
+
+class FramesIndexed : public MachineTest {};
+
+TEST_F(FramesIndexed, IndexesThroughThePaletteAreTheMonitorsPicture) {
+  static uint8_t rgb[monitor_frame_bytes];
+  static uint8_t indexes[monitor_width * monitor_height];
+  static uint8_t colours[256 * 3];
+  uint8_t row[640];
+  for (int i = 0; i < 640; ++i) row[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (const char* machine : {"pc9821", "pc9821-256", "pc9821+board"}) {
+    for (bool restored : {false, true}) {
+      SCOPED_TRACE(std::string(machine) + (restored ? ", screen given back" : ", a picture shown"));
+      use_machine(machine);
+      for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 13 + 1);
+      display_mode = screen_setup();
+      ASSERT_NE(display_mode, display_none);
+      show_board_screen(1);
+      load_palette();
+      for (int y = 0; y < 480; y += 3) draw_rows(y % 50, y, 640 - y % 50, 1, row);
+      if (restored) screen_restore();
+      monitor_frame(rgb);
+      ASSERT_TRUE(monitor_indexed(indexes, colours));
+      bool same = true;
+      for (int i = 0; i < monitor_width * monitor_height && same; ++i)
+        same = std::memcmp(rgb + 3 * i, colours + 3 * indexes[i], 3) == 0;
+      EXPECT_TRUE(same);
+      if (!restored) {
+        EXPECT_NE(std::memcmp(rgb, rgb + 3 * 640 * 240, 3 * 640), 0) << "a picture, not a blank screen";
+      }
+    }
+  }
+}
+
+// True when monitor_indexed gives the picture monitor_frame paints (or
+// rightly says it cannot, `may_refuse`).
+void expect_indexed_is_the_frame(bool may_refuse) {
+  static uint8_t rgb[monitor_frame_bytes];
+  static uint8_t indexes[monitor_width * monitor_height];
+  static uint8_t colours[256 * 3];
+  monitor_frame(rgb);
+  if (!monitor_indexed(indexes, colours)) {
+    EXPECT_TRUE(may_refuse);
+    return;
+  }
+  int differing = 0;
+  for (int i = 0; i < monitor_width * monitor_height; ++i)
+    differing += std::memcmp(rgb + 3 * i, colours + 3 * indexes[i], 3) != 0;
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(std::memcmp(rgb + 3 * 640 * 100, rgb + 3 * 640 * 101, 3 * 640), 0) << "a picture, not a blank screen";
+}
+
+// Screens the program never leaves behind, set up on the machine directly:
+// 256 colours on 400 lines (black bands), the frame buffer's start shown
+// again after 0x68, and planar pages of 16 and of 8 colours.
+TEST_F(FramesIndexed, SoOnEveryScreenTheMonitorShows) {
+  uint8_t row[640];
+  for (int i = 0; i < 640; ++i) row[i] = static_cast<uint8_t>(i * 5 + i / 7);
+  for (bool black_entry : {true, false}) {
+    SCOPED_TRACE(black_entry ? "400 lines, a black entry" : "400 lines, no black entry");
+    use_machine("pc9821");
+    for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 13 + 1);
+    if (black_entry) palette[4 * 9] = palette[4 * 9 + 1] = palette[4 * 9 + 2] = 0;
+    display_mode = screen_setup();
+    load_palette();
+    for (int y = 0; y < 464; ++y) draw_rows(y % 64, y, 640 - y % 64, 1, row);
+    ml_display_mode_bits(0xFFFF, 0x210C);  // 400 lines; the 256-colour mode stays on
+    expect_indexed_is_the_frame(!black_entry);
+  }
+  {
+    SCOPED_TRACE("480 lines wrapping after 0x68");
+    use_machine("pc9821");
+    for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 7 + 5);
+    display_mode = screen_setup();
+    load_palette();
+    for (int y = 0; y < 464; ++y) draw_rows(y % 64, y, 640 - y % 64, 1, row);
+    hw_port_write(0x6A, 0x68);
+    expect_indexed_is_the_frame(false);
+  }
+  for (bool analog : {true, false}) {
+    SCOPED_TRACE(analog ? "16-colour page" : "8-colour page");
+    use_machine("pc9821");
+    if (analog) hw_port_write(0x6A, 0x01);
+    ml_graphics_layer_on();
+    hw_port_write(0xA2, 0x47);
+    hw_port_write(0xA0, 0x28);
+    for (int c = 0; c < 16; ++c) {
+      hw_port_write(0xA8, static_cast<uint8_t>(c));
+      hw_port_write(0xAA, static_cast<uint8_t>(c));
+      hw_port_write(0xAC, static_cast<uint8_t>(15 - c));
+      hw_port_write(0xAE, static_cast<uint8_t>(c * 3 % 16));
+    }
+    static uint8_t plane[32000];
+    const uint16_t segments[] = {0xA800, 0xB000, 0xB800, 0xE000};
+    for (int p = 0; p < 4; ++p) {
+      for (size_t i = 0; i < sizeof plane; ++i) plane[i] = static_cast<uint8_t>(i * (p + 3) + i / 80);
+      hw_copy_to_real(segments[p], 0, plane, sizeof plane);
+    }
+    expect_indexed_is_the_frame(false);
+  }
+}
+
+}  // namespace
+}  // namespace machine_test

@@ -159,6 +159,8 @@ class ManPage(unittest.TestCase):
         in_page = {option for tag in tags(self.section["OPTIONS"])
                    for option in re.findall(OPTION, tag)}
         self.assertEqual((usage | documented) - in_page, set())
+        # And the page names no option the program does not take.
+        self.assertEqual({option for option in in_page if not program_takes(option)}, set())
 
     def test_names_every_key(self):
         # The usage text's key lines ("  [ESC]    : ..."); a README key cell's
@@ -187,6 +189,9 @@ class ManPage(unittest.TestCase):
         in_page = {name for tag in tags(self.section["ENVIRONMENT"])
                    for name in re.findall(r"[A-Z][A-Z0-9_]+", tag)}
         self.assertEqual((variables | from_sources) - in_page, set())
+        # And every variable the page names, the README names too.
+        in_readme = set(re.findall(r"`([A-Z][A-Z0-9_]+)(?:=[^`]*)?`", self.readme))
+        self.assertEqual(in_page - in_readme - from_sources, set())
 
 
 if __name__ == "__main__":

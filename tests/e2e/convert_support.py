@@ -31,15 +31,6 @@ def expected_stdout(names):
     return BANNER + b"\n" + b"".join(n.encode() + b"\n" for n in sorted(names)) + b"\n"
 
 
-def tree(root):
-    """Every path below `root`, relative to it."""
-    found = set()
-    for folder, dirs, files in os.walk(root):
-        for name in dirs + files:
-            found.add(os.path.relpath(os.path.join(folder, name), root))
-    return found
-
-
 def convert(work, in_dir, out_dir, ems_kb=None, closed=()):
     """Converter run over in_dir/*.DAT into out_dir, from inside `work`, with
     no key input and the descriptors `closed` closed; returns the completed
@@ -62,13 +53,13 @@ def check_conversion(test, work, archives, ems_kb=None, closed=()):
     in_dir, out_dir = os.path.join(work, "in"), os.path.join(work, "out")
     shutil.rmtree(out_dir, ignore_errors=True)
     os.mkdir(out_dir)
-    before = tree(work)
+    before = e2e_util.tree(work)
     run = convert(work, in_dir, out_dir, ems_kb, closed)
     test.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
     test.assertEqual(run.stdout, b"" if 1 in closed else expected_stdout(archives))
     test.assertEqual(run.stderr, b"")
     written = set(os.listdir(out_dir))
-    test.assertEqual(tree(work) - before, {os.path.join("out", n) for n in written},
+    test.assertEqual(e2e_util.tree(work) - before, {os.path.join("out", n) for n in written},
                      "files written outside the output folder")
     want = {}
     for manifest_entry, data in archives.values():

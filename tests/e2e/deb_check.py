@@ -8,9 +8,7 @@ program and generator of the build it was made from."""
 import gzip
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import e2e_util
@@ -60,9 +58,7 @@ class DebPackage(unittest.TestCase):
         if not os.path.isfile(DEB):
             raise AssertionError("DATVISTA_DEB names no package: %r" % DEB)
         cls.version = support.project_version(support.build_dir())
-        os.makedirs(e2e_util.TMP, exist_ok=True)
-        cls.work = tempfile.mkdtemp(prefix="deb-", dir=e2e_util.TMP)
-        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.work = e2e_util.scratch_dir(cls, "deb-")
         cls.root = os.path.join(cls.work, "root")
         subprocess.run(["dpkg", "-x", DEB, cls.root], check=True)
 

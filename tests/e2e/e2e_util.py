@@ -38,11 +38,22 @@ LOCALE_VARIABLES = ("LC_ALL", "LC_CTYPE", "LANG")
 
 
 def scratch_dir(test, prefix="e2e-"):
-    """A fresh folder under the test scratch area, removed when `test` ends."""
+    """A fresh folder under the test scratch area, removed when `test` ends
+    (a test case, or a test class in its setUpClass)."""
     os.makedirs(TMP, exist_ok=True)
     path = tempfile.mkdtemp(prefix=prefix, dir=TMP)
-    test.addCleanup(shutil.rmtree, path, ignore_errors=True)
+    cleanup = test.addClassCleanup if isinstance(test, type) else test.addCleanup
+    cleanup(shutil.rmtree, path, ignore_errors=True)
     return path
+
+
+def tree(root):
+    """Every file and folder below `root`, relative to it."""
+    found = set()
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
 
 
 def touch(folder, *names):

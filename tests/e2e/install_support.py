@@ -53,15 +53,6 @@ def project_version(build):
     return cache_value(build, "CMAKE_PROJECT_VERSION")
 
 
-def tree(root):
-    """Every file and folder below `root`, relative to it."""
-    found = set()
-    for folder, dirs, files in os.walk(root):
-        for name in dirs + files:
-            found.add(os.path.relpath(os.path.join(folder, name), root))
-    return found
-
-
 def with_folders(files):
     """`files` and every folder above them."""
     paths = set(files)

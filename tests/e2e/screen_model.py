@@ -26,6 +26,21 @@ import expected_bmp
 WIDTH, HEIGHT = 640, 480
 
 
+def boxes_to_clear(prev, w, h, board):
+    """The boxes (x, y, w, h) cleared to colour 0 before a picture of w x h
+    screen lines when the previous one covered `prev` (width, lines)."""
+    pw, ph = prev
+    left, top = max(320 - int(pw / 2), 0), max(224 - int(ph / 2), 0)
+    if board:
+        return [(left, top, pw, ph)] if w < pw or h < ph else []
+    if w < pw:
+        return [(left, top, pw, ph)]
+    if h < ph:
+        band = (ph - h + 1) // 2
+        return [(left, top, pw, band), (left, 224 + h // 2, pw, band)]
+    return []
+
+
 class Screen:
     def __init__(self, board):
         self.board = board
@@ -54,17 +69,8 @@ class Screen:
                 self.pixels[line * 640 + left:line * 640 + right] = bytes(right - left)
 
     def clear_for(self, w, h):
-        pw, ph = self.prev
-        left, top = max(320 - int(pw / 2), 0), max(224 - int(ph / 2), 0)
-        if self.board:
-            if w < pw or h < ph:
-                self.fill(left, top, pw, ph)
-        elif w < pw:
-            self.fill(left, top, pw, ph)
-        elif h < ph:
-            band = (ph - h + 1) // 2
-            self.fill(left, top, pw, band)
-            self.fill(left, 224 + h // 2, pw, band)
+        for box in boxes_to_clear(self.prev, w, h, self.board):
+            self.fill(*box)
         self.prev = (w, h)
 
     def put_line(self, x, y, row):

@@ -3,8 +3,6 @@ byte for byte against the model, the whole stdout, with the EMS substitute on
 (the default), off, and too small for the large archives."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import convert_support as support
@@ -15,9 +13,7 @@ import expected_bmp
 class FullSetConversion(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        os.makedirs(e2e_util.TMP, exist_ok=True)
-        cls.work = tempfile.mkdtemp(prefix="convert-", dir=e2e_util.TMP)
-        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.work = e2e_util.scratch_dir(cls, "convert-")
         cls.manifest = support.generate(os.path.join(cls.work, "in"))
         cls.archives = {}
         for name, entry in cls.manifest.items():

@@ -5,9 +5,7 @@ Debian wants it, and the installed program converts like the build's."""
 
 import gzip
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import e2e_util
@@ -25,9 +23,7 @@ INSTALLED = {
 class Install(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        os.makedirs(e2e_util.TMP, exist_ok=True)
-        cls.work = tempfile.mkdtemp(prefix="install-", dir=e2e_util.TMP)
-        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.work = e2e_util.scratch_dir(cls, "install-")
         cls.build = support.build_dir()
         cmake = support.cache_value(cls.build, "CMAKE_COMMAND")
         cls.prefix = os.path.join(cls.work, "prefix")
@@ -42,7 +38,7 @@ class Install(unittest.TestCase):
         # DESTDIR puts the whole prefix below it.
         for root, under in ((self.prefix, ""), (self.stage, "opt/datvista")):
             with self.subTest(root=os.path.relpath(root, self.work)):
-                self.assertEqual(support.tree(root), support.with_folders(
+                self.assertEqual(e2e_util.tree(root), support.with_folders(
                     {os.path.join(under, path) for path in INSTALLED}))
 
     def test_manual_page_is_compressed_without_name_or_time(self):

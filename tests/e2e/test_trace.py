@@ -91,17 +91,8 @@ class Expected:
             self.row(x, y + j, min(w, 640))
 
     def clear_previous(self, w, h):
-        pw, ph = self.prev
-        left, top = max(320 - int(pw / 2), 0), max(224 - int(ph / 2), 0)
-        if self.board:
-            if w < pw or h < ph:
-                self.box(left, top, pw, ph)
-        elif w < pw:
-            self.box(left, top, pw, ph)
-        elif h < ph:
-            band = (ph - h + 1) // 2
-            self.box(left, top, pw, band)
-            self.box(left, 224 + h // 2, pw, band)
+        for box in screen_model.boxes_to_clear(self.prev, w, h, self.board):
+            self.box(*box)
         self.prev = (w, h)
 
     def picture(self, w, h):

@@ -100,29 +100,28 @@ class Display:
     def title(self, window):
         return self.run_tool(tool("xdotool"), "getwindowname", str(window)).decode().rstrip("\n")
 
-    def wait_for_title(self, window, proc, title, seconds=20):
-        """None once the window's title is `title`, else the title it has
-        after `seconds` or when the program ended."""
+    @staticmethod
+    def _wait_until(read, wanted, proc, seconds):
+        """None once read() gives `wanted`, else what it gives after `seconds`
+        or when the program ended."""
         deadline = time.monotonic() + seconds
         while True:
-            now = self.title(window)
-            if now == title:
+            now = read()
+            if now == wanted:
                 return None
             if time.monotonic() > deadline or proc.poll() is not None:
                 return now
             time.sleep(0.02)
 
+    def wait_for_title(self, window, proc, title, seconds=20):
+        """None once the window's title is `title`, else the title it has
+        after `seconds` or when the program ended."""
+        return self._wait_until(lambda: self.title(window), title, proc, seconds)
+
     def wait_for_size(self, window, proc, size, seconds=20):
         """None once the window is `size` (width, height), else the size it
         has after `seconds` or when the program ended."""
-        deadline = time.monotonic() + seconds
-        while True:
-            now = self.size(window)
-            if now == size:
-                return None
-            if time.monotonic() > deadline or proc.poll() is not None:
-                return now
-            time.sleep(0.02)
+        return self._wait_until(lambda: self.size(window), size, proc, seconds)
 
     def focus(self, window):
         self.run_tool(tool("xdotool"), "windowfocus", "--sync", str(window))

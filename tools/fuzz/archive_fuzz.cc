@@ -7,12 +7,9 @@
 
 namespace {
 
-const uint32_t start_offset[] = {0};
-const tim_table single_tim_table = {start_offset, 1};
-
 const archive_kind kinds[] = {
-    {"CONFIG.DAT", &single_tim_table, false}, {"JUKE.DAT", &single_tim_table, false},
-    {"SLOT.DAT", &single_tim_table, false},   {"TITLE.DAT", &single_tim_table, false},
+    {"CONFIG.DAT", &fuzz_run::single_tim_table, false}, {"JUKE.DAT", &fuzz_run::single_tim_table, false},
+    {"SLOT.DAT", &fuzz_run::single_tim_table, false},   {"TITLE.DAT", &fuzz_run::single_tim_table, false},
     {"BJ.DAT", &tim_pair_table, true},        {"JOKER.DAT", &tim_pair_table, true},
     {"MEMO.DAT", &memo_table, true},          {"PLYCHG.DAT", &plychg_table, true},
     {"SAVELOAD.DAT", &saveload_table, true},  {"SLIDE1.DAT", &slide1_table, true},

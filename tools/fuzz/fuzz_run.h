@@ -46,6 +46,10 @@ struct archive_kind {
 
 namespace fuzz_run {
 
+// Where a single-TIM archive's one TIM is: at its start.
+inline constexpr uint32_t single_tim_offset[] = {0};
+inline constexpr tim_table single_tim_table = {single_tim_offset, 1};
+
 constexpr char piece_mark[] = "TIM!";
 constexpr size_t piece_mark_size = 4;
 constexpr int64_t output_budget = 1 << 20;  // bytes of BMP output per TIM input

@@ -5,7 +5,7 @@
 
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
-#include "globals/texts.h"
+#include "context/texts.h"
 
 namespace archive_test {
 namespace {

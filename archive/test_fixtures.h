@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "globals/palette.h"
+#include "context/palette.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/ml_keys.h"
@@ -249,7 +249,7 @@ class ArchiveTest : public ::testing::Test {
     EXPECT_EQ(top, (std::set<std::string>{"in", "out"}));
     for (const auto& e : fs::directory_iterator(root_ / "in"))
       EXPECT_NE(e.path().extension(), ".bmp") << e.path();
-    EXPECT_EQ(cached_stream, nullptr);
+    EXPECT_EQ(cache_stream_state().cached, nullptr);
     EXPECT_EQ(open_descriptors(), descriptors_);
   }
 

@@ -1,9 +1,5 @@
 #include "archive/tim.h"
 
-#include "archive/clut.h"
-#include "archive/entry_numbers.h"
-#include "globals/out_name.h"
-#include "output/emit.h"
 #include "stream/cache_stream.h"
 #include "stream/le_bytes.h"
 
@@ -46,53 +42,11 @@ int tim_picture_count(const tim_header& tim) {
   return usable > 1 ? static_cast<int>(usable) : 1;
 }
 
-static void load_table(FILE* stream, const tim_header& tim, int table) {
-  cache_seek(stream, tim.start + 20 + static_cast<int64_t>(table) * tim.colours * 2, 0);
-  read_clut(stream, tim.colours);
+int64_t tim_table_at(const tim_header& tim, int table) {
+  return tim.start + 20 + static_cast<int64_t>(table) * tim.colours * 2;
 }
 
-static void emit_tim_picture(FILE* stream, const tim_header& tim) {
-  if (tim.colours == 16) emit_picture_4bpp(stream, tim.width, tim.height);
-  else emit_picture_8bpp(stream, tim.width, tim.height);
-}
-
-// The same pixels again, in the table just loaded.
-static void emit_tim_recoloured(FILE* stream, const tim_header& tim) {
-  cache_seek(stream, tim.pixels_at, 0);
-  if (tim.colours == 16) emit_recoloured_4bpp(stream, tim.width, tim.height);
-  else emit_recoloured_8bpp(stream, tim.width, tim.height);
-}
-
-// The pictures of the TIM at the stream's position, one per colour table,
-// numbered by `plan` when there is one, else from `first_index` (-1 as
-// read_tim_set says).
-static void read_tim_pictures(FILE* stream, int first_index, entry_numbering* plan, int entry) {
-  tim_header tim;
-  if (!read_tim_header(stream, &tim)) return;
-
-  load_table(stream, tim, 0);
-  cache_seek(stream, tim.pixels_at, 0);
-  if (plan) {
-    make_out_name(entry_picture_number(plan, entry, 0));
-  } else if (first_index != -1) {
-    make_out_name(first_index);
-  } else if (tim.declared_tables > 1) {
-    make_out_name(0);  // a lone picture keeps the whole-archive name the caller built
-  }
-  emit_tim_picture(stream, tim);
-
-  // Later tables recolour the same pixels.
-  const int first = first_index == -1 ? 0 : first_index;
-  const int pictures = tim_picture_count(tim);
-  for (int table = 1; table < pictures; ++table) {
-    make_out_name(plan ? entry_picture_number(plan, entry, table) : first + table);
-    load_table(stream, tim, table);
-    emit_tim_recoloured(stream, tim);
-  }
-}
-
-void read_tim_set(FILE* stream, int first_index) { read_tim_pictures(stream, first_index, nullptr, 0); }
-
-void read_tim_set_at_entry(FILE* stream, entry_numbering* plan, int entry) {
-  read_tim_pictures(stream, entry, plan, entry);
+int64_t tim_end(const tim_header& tim) {
+  const int64_t row_bytes = tim.colours == 16 ? tim.width / 2 : tim.width;
+  return tim.pixels_at + row_bytes * tim.height;
 }

@@ -2,19 +2,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// Reads the TIM image that starts at the stream's position and emits one
-// picture per colour table. `first_index` numbers the first picture; -1 names
-// a TIM of at most one table after the archive alone and numbers the pictures
-// of a TIM of several tables from 0. Records that are not 4- or 8-bit TIMs with
-// colour tables, or whose size is outside the frame buffer, emit nothing.
-// Leaves the stream anywhere.
-void read_tim_set(FILE* stream, int first_index);
-
-// As read_tim_set, for the TIM of entry `entry` of a layout whose entries
-// carry fixed numbers: its pictures are numbered as `plan` says.
-struct entry_numbering;
-void read_tim_set_at_entry(FILE* stream, entry_numbering* plan, int entry);
-
 // What the header of a supported TIM says.
 struct tim_header {
   int64_t start;             // position of the TIM's first byte
@@ -38,3 +25,9 @@ bool read_tim_header(FILE* stream, tim_header* tim);
 // Pictures a TIM yields: its first table always, later ones as far as both the
 // declared count and the colour block reach.
 int tim_picture_count(const tim_header& tim);
+
+// Where colour table `table` of the TIM begins.
+int64_t tim_table_at(const tim_header& tim, int table);
+
+// The first byte past the TIM's pixels: how far a reader of it reads.
+int64_t tim_end(const tim_header& tim);

@@ -1,14 +1,7 @@
 #include "output/bmp.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "globals/out_name.h"
-#include "globals/palette.h"
-#include "globals/quit.h"
-#include "globals/texts.h"
-#include "platform/dos_file.h"
-#include "stream/cache_stream.h"
 #include "stream/le_bytes.h"
 
 // Field offsets in the 54-byte file and info header.
@@ -35,7 +28,7 @@ const uint8_t bmp_header_template[54] = {
     0, 0, 0, 0, 0, 0, 0, 0,  // biClrUsed, biClrImportant
 };
 
-void write_bmp_header(FILE* out, int width, int height, int colours) {
+bool write_bmp_header(FILE* out, int width, int height, int colours, const uint8_t* palette) {
   uint8_t header[sizeof bmp_header_template];
   std::memcpy(header, bmp_header_template, sizeof header);
   write_le32(header + bi_width, static_cast<uint32_t>(static_cast<int32_t>(width)));
@@ -56,19 +49,6 @@ void write_bmp_header(FILE* out, int width, int height, int colours) {
   write_le32(header + bi_size_image, size_image);
   write_le32(header + bf_size, pixels_offset + size_image);
 
-  write_or_quit(header, 1, sizeof header, out);
-  write_or_quit(palette, 1, palette_bytes, out);
-}
-
-// The file being written is always the one out_path names.
-[[noreturn]] static void quit_cannot_write() {
-  quit_with_error(text_cannot_write, out_path, dos_error_text(errno));
-}
-
-void write_or_quit(const void* data, size_t size, size_t count, FILE* out) {
-  if (std::fwrite(data, size, count, out) < count) quit_cannot_write();
-}
-
-void close_or_quit(FILE* out) {
-  if (cache_close(out) != 0) quit_cannot_write();
+  return std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+         std::fwrite(palette, 1, palette_bytes, out) == palette_bytes;
 }

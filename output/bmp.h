@@ -11,13 +11,6 @@ constexpr int32_t bmp_stride_4bpp(int32_t width) { return (width + 7) / 8 * 4; }
 constexpr int32_t bmp_stride_8bpp(int32_t width) { return (width + 3) / 4 * 4; }
 
 // Writes the BMP header for a `width` x `height` picture of `colours` (16 or
-// 256) colours, then that many palette entries.
-void write_bmp_header(FILE* out, int width, int height, int colours);
-
-// Writes `count` items of `size` bytes; a short write ends the run with the
-// cannot-write message.
-void write_or_quit(const void* data, size_t size, size_t count, FILE* out);
-
-// Closes a finished BMP file. The file layer buffers writes, so a full disk
-// may only show here: a failed close ends the run like a short write.
-void close_or_quit(FILE* out);
+// 256) colours, then that many entries of `palette` (blue, green, red, 0
+// each). False, with errno set, when a write falls short.
+bool write_bmp_header(FILE* out, int width, int height, int colours, const uint8_t* palette);

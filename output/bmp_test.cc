@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "globals/palette.h"
+#include "context/palette.h"
 #include "platform/console.h"
 #include "test_support.h"
 #include "tests/run_state.h"

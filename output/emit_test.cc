@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "globals/out_name.h"
-#include "globals/palette.h"
-#include "globals/settings.h"
+#include "context/out_name.h"
+#include "context/palette.h"
+#include "context/settings.h"
 #include "output/bmp.h"
 #include "platform/console.h"
 #include "scripted_keys.h"

@@ -1,37 +1,35 @@
 #include "output/key_pause.h"
 
-#include "globals/quit.h"
-#include "globals/settings.h"
-#include "globals/texts.h"
+#include "context/texts.h"
 #include "platform/console.h"
 #include "platform/key_codes.h"
 #include "platform/ml_keys.h"
 
 // The screen cannot show the pictures any more: the run ends as on an error,
 // a frame that could not be written as a picture that could not be.
-[[noreturn]] static void quit_screen_failed() {
+static pause_answer screen_failed(run_context* ctx) {
   const screen_fault fault = ml_screen_fault();
-  quit_with_error(fault.frame_not_written ? text_cannot_write : nullptr, fault.what, fault.reason);
+  fail_with(&ctx->error, fault.frame_not_written ? text_cannot_write : nullptr, fault.what, fault.reason);
+  return pause_answer::fail;
 }
 
-int key_pause() {
-  // A key typed while the picture was drawn is only looked at for [ESC].
+pause_answer key_pause(run_context* ctx, bool wait) {
   const int typed = ml_key_poll();
-  if (typed == key_screen_failed) quit_screen_failed();
-  if (typed == key_escape) quit_with_message(text_aborted, exit_normal);
-  if (wait_key == 0) {
+  if (typed == key_screen_failed) return screen_failed(ctx);
+  if (typed == key_escape) return pause_answer::stop;
+  if (!wait) {
     // A viewer run that does not wait still shows each picture.
-    if (convert_only == 0 && !ml_present_screen()) quit_screen_failed();
-    return 0;
+    if (!ctx->settings.convert_only && !ml_present_screen(ctx->caption)) return screen_failed(ctx);
+    return pause_answer::next;
   }
   int dropped;
   while ((dropped = ml_key_poll()) >= 0) {
   }
-  if (dropped == key_screen_failed) quit_screen_failed();
-  if (beep_on_wait != 0) console_write("\a");
+  if (dropped == key_screen_failed) return screen_failed(ctx);
+  if (ctx->settings.beep_on_wait) console_write("\a");
   console_flush();
-  int key = ml_key_wait();
-  if (key == key_screen_failed) quit_screen_failed();
-  if (key < 0 || key == key_escape) quit_with_message(text_aborted, exit_normal);
-  return key == 'S' || key == 's' ? 1 : 0;
+  const int key = ml_key_wait(ctx->caption);
+  if (key == key_screen_failed) return screen_failed(ctx);
+  if (key < 0 || key == key_escape) return pause_answer::stop;
+  return key == 'S' || key == 's' ? pause_answer::save : pause_answer::next;
 }

@@ -1,8 +1,17 @@
 #pragma once
 
-// The pause after a picture: [ESC] ends the run; with wait_key set, waits for
-// a key (the bell first when beep_on_wait is set) and returns 1 for [S]/[s],
-// 0 for any other key. Returns 0 at once when wait_key is 0. Keys typed
-// before the wait are never its answer. The end of input while waiting ends
-// the run like [ESC].
-int key_pause();
+#include "context/run_context.h"
+
+// What the user answered at the pause after a picture.
+enum class pause_answer {
+  next,  // go on
+  save,  // [S] or [s]: save the picture shown
+  stop,  // [ESC], or the end of input while waiting: the run ends
+  fail,  // the screen cannot show the pictures any more: the run's error says why
+};
+
+// The pause after a picture. A key typed while the picture was drawn is only
+// looked at for [ESC]. With `wait`, waits for a key (the bell first when
+// beep_on_wait is set); keys typed before the wait are never its answer.
+// Without it, a viewer run still shows the screen.
+pause_answer key_pause(run_context* ctx, bool wait);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "globals/settings.h"
+#include "context/settings.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/present/presenter.h"

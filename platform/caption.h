@@ -5,9 +5,9 @@
 
 // Where the user is: the archive and picture the screen shows, for the
 // presenters that tell the user (the window's title, the frames' list). The
-// layouts name the archive and how many pictures it gives; each picture
-// emitted takes the next place; a save on [S] is noted until the picture
-// after the next one.
+// run names the archive and how many pictures it gives; each picture emitted
+// takes the next place; a save on [S] is noted until the picture after the
+// next one.
 
 struct picture_caption {
   char archive[16] = {};                    // as the console prints it: "BG.DAT"
@@ -16,22 +16,17 @@ struct picture_caption {
   int place = 0;                            // its place among the archive's pictures, from 1
   bool saving = false;                      // the pause is the one at the end of a save on [S]
   char saved[host_path_max + 32] = {};      // the file saved last, as messages show paths; or empty
+  bool saved_before = false;                // the save noted was of the picture before this one
 };
 
 // A new archive, `name` + `ext` as the console prints them, of `pictures`
 // pictures: no picture yet, no save noted.
-void caption_archive(const char* name, const char* ext, int pictures);
+void caption_archive(picture_caption* caption, const char* name, const char* ext, int pictures);
 
-// The next picture of the archive, saved or to be saved as `out_path` (a
-// DOS-form path: only its file name is kept). A save noted before the
-// previous picture is forgotten.
-void caption_picture(const char* out_path);
+// The next picture of the archive, saved or to be saved as `file_name`. A
+// save noted before the previous picture is forgotten.
+void caption_picture(picture_caption* caption, const char* file_name);
 
-// The picture shown was saved as `out_path`: the save's pause comes next.
-void caption_saved(const char* out_path);
-
-// What the screen shows now.
-const picture_caption& caption_now();
-
-// Back to no archive.
-void caption_reset();
+// The picture shown was saved as `out_path` (a DOS-form path): the save's
+// pause comes next.
+void caption_saved(picture_caption* caption, const char* out_path);

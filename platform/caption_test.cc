@@ -6,8 +6,7 @@
 
 namespace {
 
-std::string said() {
-  const picture_caption& c = caption_now();
+std::string said(const picture_caption& c) {
   std::string s = std::string(c.archive) + " " + c.picture + " " + std::to_string(c.place) + "/" +
                   std::to_string(c.pictures);
   if (c.saving) s += " saving";
@@ -16,21 +15,22 @@ std::string said() {
 }
 
 TEST(Caption, PlacesPicturesAndNotesASaveOnItsPictureAndTheNext) {
-  caption_archive("BG", ".DAT", 184);
-  caption_picture("out\\BG00.bmp");
-  EXPECT_EQ(said(), "BG.DAT BG00.bmp 1/184");
-  caption_saved("out\\BG00.bmp");
-  EXPECT_EQ(said(), "BG.DAT BG00.bmp 1/184 saving saved out/BG00.bmp");
-  caption_picture("out\\BG01.bmp");
-  EXPECT_EQ(said(), "BG.DAT BG01.bmp 2/184 saved out/BG00.bmp");
-  caption_picture("out\\BG02.bmp");
-  EXPECT_EQ(said(), "BG.DAT BG02.bmp 3/184");
+  picture_caption c;
+  caption_archive(&c, "BG", ".DAT", 184);
+  caption_picture(&c, "BG00.bmp");
+  EXPECT_EQ(said(c), "BG.DAT BG00.bmp 1/184");
+  caption_saved(&c, "out\\BG00.bmp");
+  EXPECT_EQ(said(c), "BG.DAT BG00.bmp 1/184 saving saved out/BG00.bmp");
+  caption_picture(&c, "BG01.bmp");
+  EXPECT_EQ(said(c), "BG.DAT BG01.bmp 2/184 saved out/BG00.bmp");
+  caption_picture(&c, "BG02.bmp");
+  EXPECT_EQ(said(c), "BG.DAT BG02.bmp 3/184");
 
   // A drive keeps its form; a new archive starts from nothing.
-  caption_saved("A:BG02.bmp");
-  caption_archive("title", ".dat", 1);
-  caption_picture("A:title.bmp");
-  EXPECT_EQ(said(), "title.dat title.bmp 1/1");
+  caption_saved(&c, "A:BG02.bmp");
+  caption_archive(&c, "title", ".dat", 1);
+  caption_picture(&c, "title.bmp");
+  EXPECT_EQ(said(c), "title.dat title.bmp 1/1");
 }
 
 }  // namespace

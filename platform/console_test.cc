@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "globals/texts.h"
+#include "context/texts.h"
 
 static std::string caught;
 static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }

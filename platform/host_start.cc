@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host_exit.h"
 #include "platform/host_guard.h"
 #include "platform/ml_ems.h"
 #include "platform/pc98/trace_file.h"
@@ -12,17 +11,16 @@
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
 
-constexpr int exit_bad_setting = 2;
-
 static const char machine_values[] =
     "none, pc98, pc9821 or pc9821-256, the last three optionally followed by +board";
 constexpr char frames_prefix[] = "frames:";
 constexpr size_t frames_prefix_length = sizeof frames_prefix - 1;
 static const char screen_values[] = "off, window or frames:DIR (an existing folder)";
 
-[[noreturn]] static void refuse(const char* variable, const char* value, const char* what) {
-  std::fprintf(stderr, "datvista: %s=%s: %s\n", variable, value, what);
-  host_exit(exit_bad_setting);
+// Says why a setting is refused; false, for the caller to return.
+static bool refuse(char* refusal, size_t cap, const char* variable, const char* value, const char* what) {
+  std::snprintf(refusal, cap, "%s=%s: %s", variable, value, what);
+  return false;
 }
 
 static const char* setting(const char* variable) {
@@ -52,28 +50,30 @@ bool parse_machine_setting(const char* text, pc98_config* config) {
   return true;
 }
 
-// The presenter DATVISTA_SCREEN asks for: null for none. Unset, a window where
-// one can be shown.
-static const presenter* choose_presenter(const char* screen) {
+// The presenter DATVISTA_SCREEN asks for, in *chosen: null for none. Unset, a
+// window where one can be shown. False when the setting is refused.
+static bool choose_presenter(const char* screen, const presenter** chosen, char* refusal, size_t cap) {
   char why[512];
-  if (!screen) return window_presenter_start(false, why, sizeof why);
-  if (std::strcmp(screen, "off") == 0) return nullptr;
+  *chosen = nullptr;
+  if (!screen) {
+    *chosen = window_presenter_start(false, why, sizeof why);
+    return true;
+  }
+  if (std::strcmp(screen, "off") == 0) return true;
   if (std::strcmp(screen, "window") == 0) {
-    const presenter* window = window_presenter_start(true, why, sizeof why);
-    if (!window) refuse("DATVISTA_SCREEN", screen, why);
-    return window;
+    *chosen = window_presenter_start(true, why, sizeof why);
+    return *chosen || refuse(refusal, cap, "DATVISTA_SCREEN", screen, why);
   }
   if (std::strncmp(screen, frames_prefix, frames_prefix_length) == 0 && screen[frames_prefix_length]) {
-    const presenter* frames = frames_presenter_start(screen + frames_prefix_length, why, sizeof why);
-    if (!frames) refuse("DATVISTA_SCREEN", screen, why);
-    return frames;
+    *chosen = frames_presenter_start(screen + frames_prefix_length, why, sizeof why);
+    return *chosen || refuse(refusal, cap, "DATVISTA_SCREEN", screen, why);
   }
   char what[sizeof screen_values + 32];
   std::snprintf(what, sizeof what, "accepts %s", screen_values);
-  refuse("DATVISTA_SCREEN", screen, what);
+  return refuse(refusal, cap, "DATVISTA_SCREEN", screen, what);
 }
 
-void host_start() {
+bool host_start(char* refusal, size_t cap) {
   host_guard_process();
   const char* machine = setting("DATVISTA_MACHINE");
   pc98_config config;
@@ -81,17 +81,19 @@ void host_start() {
   if (machine && !parse_machine_setting(machine, &config)) {
     char what[sizeof machine_values + 32];
     std::snprintf(what, sizeof what, "accepts %s", machine_values);
-    refuse("DATVISTA_MACHINE", machine, what);
+    return refuse(refusal, cap, "DATVISTA_MACHINE", machine, what);
   }
   uint64_t ems_kb;
   const char* ems = setting("DATVISTA_EMS_KB");
-  if (ems && !parse_ems_kb_setting(ems, &ems_kb)) refuse("DATVISTA_EMS_KB", ems, ems_kb_accepts);
-  const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
+  if (ems && !parse_ems_kb_setting(ems, &ems_kb)) return refuse(refusal, cap, "DATVISTA_EMS_KB", ems, ems_kb_accepts);
+  const presenter* chosen = nullptr;
+  if (!choose_presenter(setting("DATVISTA_SCREEN"), &chosen, refusal, cap)) return false;
   const char* trace = setting("DATVISTA_TRACE");
   char why[256];
-  if (!trace_file_open(trace, why, sizeof why)) refuse("DATVISTA_TRACE", trace, why);
+  if (!trace_file_open(trace, why, sizeof why)) return refuse(refusal, cap, "DATVISTA_TRACE", trace, why);
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};
   pc98_configure(config);
   presenter_install(chosen);
+  return true;
 }

@@ -10,9 +10,9 @@ int ml_key_poll() {
   return screen_failed() ? key_screen_failed : key;
 }
 
-int ml_key_wait() {
+int ml_key_wait(const picture_caption& shown) {
   const presenter& p = current_presenter();
-  p.show();
+  p.show(shown);
   for (;;) {
     if (screen_failed()) return key_screen_failed;
     int key = p.poll_key();
@@ -23,8 +23,8 @@ int ml_key_wait() {
   }
 }
 
-bool ml_present_screen() {
-  current_presenter().show();
+bool ml_present_screen(const picture_caption& shown) {
+  current_presenter().show(shown);
   return !screen_failed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/caption.h"
+
 // Console key input, through the presenter in use: its window's keys while a
 // window shows, else standard input (a terminal in raw mode, or a pipe or
 // file byte by byte; see stdin_keys.h).
@@ -8,18 +10,19 @@
 // ml_screen_fault): no key will come, and the run must end.
 constexpr int key_screen_failed = -2;
 
-// The code (0-255) of a waiting key, taken without echo and without waiting;
-// -1 when none is waiting. A special key of a terminal gives key_special.
+// The code of a waiting key (see key_codes.h), taken without echo and without
+// waiting; -1 when none is waiting.
 int ml_key_poll();
 
-// The wait of a pause: the presenter shows the monitor, then this blocks,
-// without spinning the processor, until a key comes. The key's code, or -1
-// when input has ended and no key will ever come.
-int ml_key_wait();
+// The wait of a pause: the presenter shows the monitor at the place
+// `shown` names, then this blocks, without spinning the processor, until a
+// key comes. The key's code, or -1 when input has ended and no key will ever
+// come.
+int ml_key_wait(const picture_caption& shown);
 
 // A pause that does not wait: the presenter shows the monitor as it is.
 // False once the presenter cannot go on.
-bool ml_present_screen();
+bool ml_present_screen(const picture_caption& shown);
 
 // Why the presenter stopped, once a call above said so.
 struct screen_fault {

@@ -1,8 +1,9 @@
-#include "globals/quit.h"
+#include "run/quit.h"
 
 #include <cstdio>
 
-#include "globals/texts.h"
+#include "archive/damage.h"
+#include "context/texts.h"
 #include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -10,22 +11,60 @@
 #include "platform/present/presenter.h"
 #include "stream/cache_stream.h"
 
-void quit_with_message(const char* message, int exit_status) {
+// "datvista: WHAT: REASON", the path as the host writes it.
+static void tell(const char* what, const char* reason) {
+  static char shown[2 * host_path_max];  // room for a path refused as too long, shown whole
+  path_as_shown(what, shown, sizeof shown);
+  std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
+}
+
+void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
+  const archive_damage damage = catalogue_damage(catalogue);
+  if (!is_damaged(damage)) return;
+  char text[256];
+  describe_damage(damage, text, sizeof text);
+  console_flush();  // the archive's console line first, also where both streams go to one file
+  tell(catalogue.path, text);
+  ctx->damage_told = true;
+}
+
+[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress) {
   // Frames still being written belong to the run: one that cannot be is its error.
-  if (exit_status == exit_normal && !presenter_settle()) {
+  if (status == exit_normal && !presenter_settle()) {
     const presenter_failure& f = presenter_failed();
-    quit_with_error(f.fault == presenter_fault::frame_not_written ? text_cannot_write : nullptr, f.what, f.reason);
+    tell(f.what, f.reason);
+    message = f.fault == presenter_fault::frame_not_written ? text_cannot_write : nullptr;
+    status = exit_error;
   }
   console_write(message ? message : "");
   console_write("\n");
-  screen_restore();
+  if (in_progress) {
+    catalogue_close(in_progress);
+    tell_damage(ctx, *in_progress);
+  }
+  screen_restore(ctx->settings.display_mode, ctx->screen);
   ems_release_leftover();
-  host_exit(exit_status);
+  if (status == exit_normal && ctx->damage_told) status = exit_damaged;
+  host_exit(status);
 }
 
-void quit_with_error(const char* message, const char* path, const char* reason) {
-  static char shown[2 * host_path_max];  // room for a path refused as too long, shown whole
-  path_as_shown(path, shown, sizeof shown);
-  std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
-  quit_with_message(message, exit_error);
+void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
+  switch (how) {
+    case outcome::go_on:
+      finish(ctx, nullptr, exit_normal, in_progress);
+    case outcome::stop:
+      finish(ctx, text_aborted, exit_normal, in_progress);
+    case outcome::fail:
+      break;
+  }
+  const run_error& e = ctx->error;
+  if (e.what[0]) tell(e.what, e.reason);
+  finish(ctx, e.message, e.status, in_progress);
+}
+
+void end_with_message(run_context* ctx, const char* message, int status) { finish(ctx, message, status, nullptr); }
+
+void end_refused(const char* line, int status) {
+  std::fprintf(stderr, "datvista: %s\n", line);
+  host_exit(status);
 }

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "globals/out_name.h"
-#include "globals/quit.h"
-#include "globals/settings.h"
-#include "globals/texts.h"
+#include "context/out_name.h"
+#include "context/run_context.h"
+#include "context/texts.h"
+#include "convert/convert_archive.h"
+#include "list/list_archive.h"
 #include "output/screen/screen.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
@@ -14,11 +15,10 @@
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
 #include "platform/present/presenter.h"
+#include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
-
-// The existence test of the output directory.
-static dir_search out_dir_search;
+#include "view/view_archive.h"
 
 // On DOS both "-" and "/" start the option word. On the host "/" also starts
 // every absolute path, so a "/" word is the option only when it is at most two
@@ -35,86 +35,107 @@ static bool is_option_word(const char* word) {
 // The two words Linux users type, each recognised only as the whole word: any
 // other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
 // Both were asked for, so both end with status 0.
-static void answer_help_or_version(const char* word) {
-  if (std::strcmp(word, "--help") == 0) quit_with_message(text_usage, exit_normal);
-  if (std::strcmp(word, "--version") == 0) quit_with_message("datvista " DATVISTA_VERSION, exit_normal);
+static void answer_help_or_version(run_context* ctx, const char* word) {
+  if (std::strcmp(word, "--help") == 0) end_with_message(ctx, text_usage, exit_normal);
+  if (std::strcmp(word, "--version") == 0) end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
 }
 
 // Only the second character counts: "-kb" acts as "-k".
-static void apply_option(const char* word) {
+static void apply_option(run_context* ctx, const char* word) {
   switch (word[1]) {
     case 'k':
     case 'K':
-      wait_key = 0;
+      ctx->settings.wait_key = false;
       break;
     case 'b':
     case 'B':
-      beep_on_wait = 0;
+      ctx->settings.beep_on_wait = false;
       break;
     case 'c':
     case 'C':
-      display_mode = display_none;
+      ctx->settings.display_mode = display_none;
       break;
     default:
-      quit_with_message(text_usage, exit_usage);
+      end_with_message(ctx, text_usage, exit_usage);
   }
+}
+
+[[noreturn]] static void end_out_dir(run_context* ctx, const char* message, const char* word, int error) {
+  fail_with(&ctx->error, message, word, dos_error_text(error));
+  end_run(ctx, outcome::fail);
 }
 
 // Fills out_dir from the output directory word: a bare drive ("A:") as it is,
 // anything else with one trailing "\" (or "/", as host users type it) taken
 // off, tested for existence unless it ends in ":", and given a "\".
-static void set_out_dir(const char* word) {
+static void set_out_dir(run_context* ctx, const char* word) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
-  if (length + 1 + out_name_max + 1 > host_path_max) {
-    quit_with_error(text_path_too_long, word, dos_error_text(ENAMETOOLONG));
-  }
-  std::memcpy(out_path, word, length + 1);
-  if (length > 0 && out_path[length - 1] == ':') {
-    if (length != 2) quit_with_error(text_outdir_not_found, word, dos_error_text(ENOENT));
+  if (length + 1 + out_name_max + 1 > host_path_max) end_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
+  char* out_dir = ctx->out_dir;
+  std::memcpy(out_dir, word, length + 1);
+  if (length > 0 && out_dir[length - 1] == ':') {
+    if (length != 2) end_out_dir(ctx, text_outdir_not_found, word, ENOENT);
     return;
   }
-  if (length > 0 && (out_path[length - 1] == '\\' || out_path[length - 1] == '/')) {
-    out_path[--length] = 0;
+  if (length > 0 && (out_dir[length - 1] == '\\' || out_dir[length - 1] == '/')) {
+    out_dir[--length] = 0;
   }
   // An empty word, or a lone "\", has no last character and is searched (and not found).
-  bool ends_in_drive = length > 0 && out_path[length - 1] == ':';
-  if (!ends_in_drive && !dos_find_first(out_path, attr_directory, &out_dir_search)) {
-    quit_with_error(text_outdir_not_found, word, dos_error_text(errno));
+  bool ends_in_drive = length > 0 && out_dir[length - 1] == ':';
+  dir_search found;
+  if (!ends_in_drive && !dos_find_first(out_dir, attr_directory, &found)) {
+    end_out_dir(ctx, text_outdir_not_found, word, errno);
   }
-  out_path[length] = '\\';
-  out_path[length + 1] = 0;
+  out_dir[length] = '\\';
+  out_dir[length + 1] = 0;
+}
+
+static const archive_consumer converter = {convert_archive, false};
+static const archive_consumer viewer = {view_archive, false};
+static const archive_consumer lister = {list_archive, true};
+
+// datvista --list PATTERN: no banner, the listing on standard output.
+[[noreturn]] static void run_listing(run_context* ctx, int argc, char** argv) {
+  if (argc != 3) end_refused("--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
+  ctx->settings.display_mode = display_none;
+  ctx->settings.convert_only = true;
+  ctx->settings.wait_key = false;
+  list_header();
+  walk_archives(ctx, argv[2], lister);
+  end_run(ctx, outcome::go_on);
 }
 
 void run_datvista(int argc, char** argv) {
-  host_start();
+  static run_context ctx;
+  ctx = run_context{};
+  static char refusal[2 * host_path_max + 512];
+  if (!host_start(refusal, sizeof refusal)) end_refused(refusal, exit_usage);
   ems_release_leftover();
+  if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
   console_write(text_banner);
   console_write("\n");
-  if (argc < 2) quit_with_message(text_usage, exit_usage);
-  answer_help_or_version(argv[1]);
+  if (argc < 2) end_with_message(&ctx, text_usage, exit_usage);
+  answer_help_or_version(&ctx, argv[1]);
 
   if (is_option_word(argv[1])) {
-    apply_option(argv[1]);
+    apply_option(&ctx, argv[1]);
     ++argv;
     --argc;
   }
 
-  if (display_mode != display_none) display_mode = screen_setup();
+  run_settings& settings = ctx.settings;
+  if (settings.display_mode != display_none) settings.display_mode = screen_setup(&ctx.screen);
   // A window asked for that cannot be had refuses the run, as a setting that
   // is not accepted does (status 2); it said why.
-  if (presenter_refused()) quit_with_message(nullptr, exit_usage);
-  if (display_mode == display_none) {
-    wait_key = 0;
-    convert_only = 1;
+  if (presenter_refused()) end_with_message(&ctx, nullptr, exit_usage);
+  if (settings.display_mode == display_none) {
+    settings.wait_key = false;
+    settings.convert_only = true;
   }
 
-  if (argc > 2) {
-    set_out_dir(argv[2]);
-  } else {
-    std::strcpy(out_path, ".\\");
-  }
+  if (argc > 2) set_out_dir(&ctx, argv[2]);
 
-  if (argc > 1) enumerate_inputs(argv[1]);
-  quit_with_message(nullptr, exit_normal);
+  if (argc > 1) walk_archives(&ctx, argv[1], settings.convert_only ? converter : viewer);
+  end_run(&ctx, outcome::go_on);
 }

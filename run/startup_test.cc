@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "globals/out_name.h"
-#include "globals/quit.h"
-#include "globals/settings.h"
-#include "globals/texts.h"
+#include "context/out_name.h"
+#include "context/quit.h"
+#include "context/settings.h"
+#include "context/texts.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/pc98/trace.h"

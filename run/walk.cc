@@ -6,69 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/layouts.h"
-#include "globals/out_name.h"
-#include "globals/quit.h"
-#include "globals/texts.h"
-#include "platform/ascii.h"
+#include "archive/layout_table.h"
+#include "context/texts.h"
+#include "list/list_archive.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "run/quit.h"
 
-struct layout_row {
-  const char* name;
-  layout_fn layout;
-};
-
-// Base names in the order they are tried; the first equal one wins.
-static const layout_row layout_table[] = {
-    {"bg", layout_bg},
-    {"hito", layout_hito},
-    {"item", layout_item},
-    {"config", layout_single_tim},
-    {"juke", layout_single_tim},
-    {"slot", layout_single_tim},
-    {"title", layout_single_tim},
-    {"bj", layout_tim_pair},
-    {"joker", layout_tim_pair},
-    {"memo", layout_memo},
-    {"plychg", layout_plychg},
-    {"saveload", layout_saveload},
-    {"slide1", layout_slide1},
-    {"suiri", layout_suiri},
-    {"tel", layout_tel},
-};
-
-// The search of the walk; nothing else uses it while the walk runs.
-static dir_search walk_search;
-
-static bool same_ignoring_ascii_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (ascii_lower(*a) != ascii_lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
-layout_fn find_layout(const char* name) {
-  for (const layout_row& row : layout_table) {
-    if (same_ignoring_ascii_case(row.name, name)) return row.layout;
-  }
-  return nullptr;
-}
-
-[[noreturn]] static void quit_path_too_long(const char* path) {
-  quit_with_error(text_path_too_long, path, dos_error_text(ENAMETOOLONG));
-}
-
-// Sets in_drive, in_dir, in_name and in_ext from `path`.
-static void split_into_path_parts(const char* path) {
-  static path_parts parts;  // holds a host-sized directory: kept off the stack
-  if (!split_path(path, &parts)) quit_path_too_long(path);
-  std::strcpy(in_drive, parts.drive);
-  std::strcpy(in_dir, parts.dir);
-  std::strcpy(in_name, parts.name);
-  std::strcpy(in_ext, parts.ext);
+[[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, const archive_consumer& consumer) {
+  fail_with(&ctx->error, consumer.listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
+  end_run(ctx, outcome::fail);
 }
 
 // The last part of a pattern: what follows its last separator.
@@ -115,41 +64,61 @@ static void report_no_match(const char* pattern, int why) {
   std::fprintf(stderr, "datvista: %s: no matching file%s\n", pattern, hint);
 }
 
-void enumerate_inputs(const char* pattern) {
-  if (std::strlen(pattern) >= host_path_max) quit_path_too_long(pattern);
-  split_into_path_parts(pattern);
-  if (!dos_find_first(pattern, attr_hidden_system, &walk_search)) {
+// The archive at `path`: its console line, its catalogue handed to the
+// consumer, the line ended, the damage told.
+static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
+  static path_parts parts;  // holds a host-sized directory: kept off the stack
+  if (!split_path(path, &parts)) end_path_too_long(ctx, path, consumer);
+  const archive_layout* layout = find_layout(parts.name);
+  if (consumer.listing) {
+    if (!layout) {
+      list_unsupported(parts.name, parts.ext);
+      return;
+    }
+  } else {
+    console_write_raw(parts.name);
+    console_write_raw(parts.ext);
+    if (!layout) {
+      // Tab stops every 8 columns: the message starts at column 16.
+      if (std::strlen(parts.name) + std::strlen(parts.ext) < 8) console_write("\t");
+      console_write(text_unsupported);
+      console_write("\n");
+      return;
+    }
+  }
+  static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
+  if (!catalogue_open(path, *layout, &catalogue)) {
+    fail_with(&ctx->error, consumer.listing ? nullptr : text_cannot_open_input, path, dos_error_text(errno));
+    end_run(ctx, outcome::fail);
+  }
+  const outcome how = consumer.consume(ctx, catalogue);
+  if (how != outcome::go_on) end_run(ctx, how, &catalogue);
+  catalogue_close(&catalogue);
+  if (!consumer.listing) console_write("\n");
+  tell_damage(ctx, catalogue);
+}
+
+void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
+  if (std::strlen(pattern) >= host_path_max) end_path_too_long(ctx, pattern, consumer);
+  static path_parts parts;
+  if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, consumer);
+  dir_search search;
+  if (!dos_find_first(pattern, attr_hidden_system, &search)) {
     report_no_match(pattern, errno);
     return;
   }
-  // The pattern's drive and directory, before dispatch splits each archive.
-  static char prefix[sizeof in_drive + host_path_max];
-  std::snprintf(prefix, sizeof prefix, "%s%s", in_drive, in_dir);
+  // The pattern's drive and directory, before each archive's path is split.
+  static char prefix[sizeof parts.drive + host_path_max];
+  std::snprintf(prefix, sizeof prefix, "%s%s", parts.drive, parts.dir);
   do {
     // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
-    const char* name = walk_search.name;
+    const char* name = search.name;
     const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
     // Room for a directory's longest names too, so that a path too long is shown whole.
     constexpr size_t longest_name = 255;
     static char path[sizeof prefix + 2 + longest_name + 1];
     int length = std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
-    if (length < 0 || static_cast<size_t>(length) >= host_path_max) quit_path_too_long(path);
-    dispatch_archive(path);
-  } while (dos_find_next(&walk_search));
-}
-
-int dispatch_archive(const char* path) {
-  split_into_path_parts(path);
-  console_write_raw(in_name);
-  console_write_raw(in_ext);
-  make_out_name(-1);
-  if (layout_fn layout = find_layout(in_name)) {
-    layout(path);
-  } else {
-    // Tab stops every 8 columns: the message starts at column 16.
-    if (std::strlen(in_name) + std::strlen(in_ext) < 8) console_write("\t");
-    console_write(text_unsupported);
-  }
-  console_write("\n");
-  return 0;
+    if (length < 0 || static_cast<size_t>(length) >= host_path_max) end_path_too_long(ctx, path, consumer);
+    walk_one(ctx, path, consumer);
+  } while (dos_find_next(&search));
 }

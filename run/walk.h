@@ -1,15 +1,22 @@
 #pragma once
 
+#include "archive/catalogue.h"
+#include "context/run_context.h"
+
+// What the walk does with each archive it finds.
+struct archive_consumer {
+  // Reads the archive's pictures from its catalogue: converts, shows or lists them.
+  outcome (*consume)(run_context* ctx, const archive_catalogue& catalogue);
+  // The listing prints no console line per archive, lists a file no layout
+  // reads as unsupported, and tells errors on standard error alone.
+  bool listing;
+};
+
 // Walks the regular files that match `pattern` (DOS wildcards in its last
-// part), in ascending byte order of their names, and dispatches each. A pattern
-// or archive path too long for the host ends the run.
-void enumerate_inputs(const char* pattern);
-
-// Prints the archive's console line, builds the whole-archive output name and
-// runs the layout its base name selects (or reports it unsupported). Returns 0.
-int dispatch_archive(const char* path);
-
-// The layout that reads archives of base name `name` (ASCII letter case not
-// counted), or null when the name is in no layout.
-using layout_fn = void (*)(const char* path);
-layout_fn find_layout(const char* name);
+// part), in ascending byte order of their names, and hands each archive's
+// catalogue to `consumer`, after its console line (its name as the path split
+// cuts it, or the unsupported-format text). Damage is told once the
+// archive's line is ended. A pattern that matches nothing is told on
+// standard error. Ends the run where the consumer stops or fails, where an
+// archive cannot be opened and where a path is too long for the host.
+void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);

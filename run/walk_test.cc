@@ -11,9 +11,9 @@
 #include <string>
 
 #include "archive/layouts.h"
-#include "globals/out_name.h"
-#include "globals/settings.h"
-#include "globals/texts.h"
+#include "context/out_name.h"
+#include "context/settings.h"
+#include "context/texts.h"
 #include "platform/console.h"
 #include "tests/run_state.h"
 

@@ -6,24 +6,21 @@
 
 #include "platform/dos_file.h"
 
-int16_t ems_state = -2;
-ems_handle cache_handle = 0;
-int64_t cache_size = 0;
-int64_t cache_pos = 0;
-FILE* cached_stream = nullptr;
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 
 namespace {
+
+cache_state state;
 
 // The archive open now ("rb-"), which no output file may be.
 FILE* archive_stream = nullptr;
 host_file_id archive_id;
 
 void probe_ems() {
-  if (ems_state == -2) ems_state = ml_ems_present() ? 0 : -1;
+  if (state.ems == -2) state.ems = ml_ems_present() ? 0 : -1;
 }
 
-bool is_cached(FILE* stream) { return ems_state == 1 && stream != nullptr && stream == cached_stream; }
+bool is_cached(FILE* stream) { return state.ems == 1 && stream != nullptr && stream == state.cached; }
 
 // Copies the whole file into a new labelled handle; 0 when it cannot.
 ems_handle copy_into_ems(const char* name, int64_t size) {
@@ -45,24 +42,24 @@ ems_handle copy_into_ems(const char* name, int64_t size) {
 // An archive's stream, from the EMS copy where it can be had.
 FILE* open_archive(const char* name) {
   int64_t size = 0;
-  if (ems_state != 0 || !dos_file_size(name, &size)) return dos_fopen(name, "rb");
+  if (state.ems != 0 || !dos_file_size(name, &size)) return dos_fopen(name, "rb");
   ems_handle handle = copy_into_ems(name, size);
   if (handle == 0) return dos_fopen(name, "rb");
 
-  ems_state = 1;
-  cache_handle = handle;
-  cache_size = size;
-  cache_pos = 0;
+  state.ems = 1;
+  state.handle = handle;
+  state.size = size;
+  state.pos = 0;
   // A real stream on the file stands for the copy; it is never read through.
   FILE* stream = dos_fopen(name, "rb");
   if (!stream) {
     int error = errno;
     ml_ems_release(handle);
-    ems_state = 0;
+    state.ems = 0;
     errno = error;
     return nullptr;
   }
-  cached_stream = stream;
+  state.cached = stream;
   return stream;
 }
 
@@ -79,13 +76,13 @@ FILE* cache_open(const char* name, const char* mode) {
 
 uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream) {
   if (!is_cached(stream)) return static_cast<uint16_t>(std::fread(buffer, size, count, stream));
-  if (size == 0 || count == 0 || cache_pos >= cache_size) return 0;  // as fread gives
+  if (size == 0 || count == 0 || state.pos >= state.size) return 0;  // as fread gives
   uint32_t total = uint32_t{size} * count;
-  int64_t remaining = cache_size - cache_pos;
+  int64_t remaining = state.size - state.pos;
   uint32_t items = total <= remaining ? count : static_cast<uint32_t>(remaining / size);
   uint32_t bytes = items * size;
-  if (bytes > 0) ml_ems_copy_out(cache_handle, static_cast<uint32_t>(cache_pos), buffer, bytes);
-  cache_pos += bytes;
+  if (bytes > 0) ml_ems_copy_out(state.handle, static_cast<uint32_t>(state.pos), buffer, bytes);
+  state.pos += bytes;
   return static_cast<uint16_t>(items);
 }
 
@@ -99,40 +96,38 @@ int cache_seek(FILE* stream, int64_t offset, int origin) {
   int64_t base = 0;
   switch (origin) {
     case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = cache_pos; break;
-    case SEEK_END: base = cache_size; break;
+    case SEEK_CUR: base = state.pos; break;
+    case SEEK_END: base = state.size; break;
     default: return -1;
   }
   int64_t target = 0;
   if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
-  cache_pos = target;
+  state.pos = target;
   return 0;
 }
 
-int64_t cache_tell(FILE* stream) { return is_cached(stream) ? cache_pos : ftello(stream); }
+int64_t cache_tell(FILE* stream) { return is_cached(stream) ? state.pos : ftello(stream); }
 
 int cache_close(FILE* stream) {
   if (stream == archive_stream) archive_stream = nullptr;
   if (is_cached(stream)) {
-    ems_state = 0;
-    cached_stream = nullptr;
-    ml_ems_release(cache_handle);
+    state.ems = 0;
+    state.cached = nullptr;
+    ml_ems_release(state.handle);
   }
   return std::fclose(stream);
 }
 
 void ems_release_leftover() {
   probe_ems();
-  if (ems_state == -1) return;
+  if (state.ems == -1) return;
   ems_handle leftover = ml_ems_lookup_label(cache_label);
   if (leftover != 0) ml_ems_release(leftover);
 }
 
+const cache_state& cache_stream_state() { return state; }
+
 void cache_stream_reset() {
   archive_stream = nullptr;
-  ems_state = -2;
-  cache_handle = 0;
-  cache_size = 0;
-  cache_pos = 0;
-  cached_stream = nullptr;
+  state = cache_state{};
 }

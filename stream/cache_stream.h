@@ -9,11 +9,17 @@
 // is held yet); reads, seeks and tells on that stream are then served from
 // the copy. Every other stream passes through to the standard file functions.
 
-extern int16_t ems_state;       // -2 not probed, -1 no EMS, 0 no copy held, 1 a copy is held
-extern ems_handle cache_handle;  // the handle holding the copy while ems_state is 1
-extern int64_t cache_size;       // size of the copied file
-extern int64_t cache_pos;        // read position in the copy, never negative
-extern FILE* cached_stream;      // the stream served from the copy
+// What the stream layer keeps between calls (one copy at a time).
+struct cache_state {
+  int16_t ems = -2;          // -2 not probed, -1 no EMS, 0 no copy held, 1 a copy is held
+  ems_handle handle = 0;     // the handle holding the copy while ems is 1
+  int64_t size = 0;          // size of the copied file
+  int64_t pos = 0;           // read position in the copy, never negative
+  FILE* cached = nullptr;    // the stream served from the copy
+};
+
+// The state now, for tests and benchmarks to look at.
+const cache_state& cache_stream_state();
 
 // Label of every handle this layer reserves: "EF_TMP" and two zero bytes.
 extern const char cache_label[8];

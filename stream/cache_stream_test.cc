@@ -59,7 +59,7 @@ class CacheStream : public ::testing::Test {
     return all;
   }
 
-  static bool holds_copy(FILE* f) { return ems_state == 1 && cached_stream == f; }
+  static bool holds_copy(FILE* f) { return cache_stream_state().ems == 1 && cache_stream_state().cached == f; }
 
   std::string dir_;
 };
@@ -78,11 +78,11 @@ TEST_F(CacheStream, CopyTakesWholePagesAndIsReleasedOnClose) {
     EXPECT_EQ(holds_copy(f), c.pages != 0);
     EXPECT_EQ(ems_substitute_pages_in_use(), c.pages);
     if (c.pages != 0) {
-      EXPECT_EQ(ml_ems_lookup_label(cache_label), cache_handle);
+      EXPECT_EQ(ml_ems_lookup_label(cache_label), cache_stream_state().handle);
     }
     EXPECT_EQ(read_rest(f), bytes);
     EXPECT_EQ(cache_close(f), 0);
-    EXPECT_EQ(ems_state, 0);
+    EXPECT_EQ(cache_stream_state().ems, 0);
     EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
   }
 }
@@ -152,7 +152,7 @@ TEST_F(CacheStream, TooLittleOrNoEmsFallsBackToAPlainStream) {
     std::string path = write_file("a.dat", bytes);
     FILE* f = cache_open(path.c_str(), "rb-");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(ems_state, c.state_after);
+    EXPECT_EQ(cache_stream_state().ems, c.state_after);
     EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
     EXPECT_EQ(read_rest(f), bytes);
     cache_close(f);
@@ -169,7 +169,7 @@ TEST_F(CacheStream, FailedFillReleasesTheHandleAndFallsBack) {
   if (st.st_size == 0) GTEST_SKIP() << "directories report no size here";
   FILE* f = cache_open(sub.c_str(), "rb-");
   EXPECT_NE(f, nullptr);
-  EXPECT_EQ(ems_state, 0);
+  EXPECT_EQ(cache_stream_state().ems, 0);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
   if (f) cache_close(f);
 
@@ -183,7 +183,7 @@ TEST_F(CacheStream, MissingFileGivesNullInEveryMode) {
   std::string missing = dir_ + "/missing.dat";
   for (const char* mode : {"rb-", "rb"}) EXPECT_EQ(cache_open(missing.c_str(), mode), nullptr) << mode;
   EXPECT_EQ(cache_open((dir_ + "/no/such.bmp").c_str(), "wb"), nullptr);
-  EXPECT_EQ(ems_state, 0);
+  EXPECT_EQ(cache_stream_state().ems, 0);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
 }
 
@@ -310,7 +310,7 @@ TEST_F(CacheStream, LeftoverReleaseFindsOnlyItsOwnLabel) {
     ASSERT_EQ(ml_ems_label_handle(handle, c.label), 0);
     ems_release_leftover();
     EXPECT_EQ(ems_substitute_handles_in_use(), c.released ? 0u : 1u);
-    EXPECT_EQ(ems_state, 0);
+    EXPECT_EQ(cache_stream_state().ems, 0);
   }
 }
 
@@ -327,7 +327,7 @@ TEST_F(CacheStream, LeftoverReleaseGivesBackAnOpenCopy) {
 TEST_F(CacheStream, LeftoverReleaseWithoutEmsProbesAndDoesNothingElse) {
   ems_substitute_reset(0);
   ems_release_leftover();
-  EXPECT_EQ(ems_state, -1);
+  EXPECT_EQ(cache_stream_state().ems, -1);
 }
 
 void report_handles_on_first_write(const char*, size_t) {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "globals/out_name.h"
-#include "globals/settings.h"
+#include "context/out_name.h"
+#include "context/settings.h"
 #include "tests/run_state.h"
 
 inline void start_converter_run(const char* out_dir) {

@@ -18,9 +18,9 @@
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
 //                                                   choose the emulated machine, read what was done to it
 
-#include "globals/out_name.h"
-#include "globals/palette.h"
-#include "globals/settings.h"
+#include "context/out_name.h"
+#include "context/palette.h"
+#include "context/settings.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
 #include "platform/caption.h"

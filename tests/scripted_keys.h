@@ -18,13 +18,15 @@ struct script {
   int shows = 0;
   bool ended = false;
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
+  picture_caption caption;      // the place the last show named
 };
 
 inline script state;
 
 inline bool open() { return true; }
-inline void show() {
+inline void show(const picture_caption& caption) {
   ++state.shows;
+  state.caption = caption;
   if (state.on_show) state.on_show();
 }
 inline int poll_key() {

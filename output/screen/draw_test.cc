@@ -3,8 +3,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "globals/palette.h"
-#include "globals/settings.h"
+#include "context/palette.h"
+#include "context/settings.h"
 #include "machine_fixture.h"
 #include "output/screen/screen.h"
 #include "platform/pc98/board.h"

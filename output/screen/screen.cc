@@ -1,6 +1,5 @@
 #include "output/screen/screen.h"
 
-#include "globals/settings.h"
 #include "output/screen/hardware.h"
 #include "platform/hw.h"
 #include "platform/ml_board.h"
@@ -8,10 +7,6 @@
 #include "platform/ml_machine.h"
 
 using namespace screen_hw;
-
-uint16_t saved_mode_word = 0;
-int16_t was_256_mode = 0;
-uint8_t window_save[2560];
 
 constexpr uint16_t mode_word_256 = 0x310C;  // BH 0x31, AL 0x0C
 
@@ -26,18 +21,18 @@ static void enter_256_mode() { write_mode_commands({0x01, 0x07, 0x21, 0x69, 0x06
 // The same, switching both settings off again.
 static void leave_256_mode() { write_mode_commands({0x07, 0x68, 0x20, 0x06, 0x01}); }
 
-int16_t screen_setup() {
+int16_t screen_setup(screen_state* screen) {
   ml_probe_machine();
   if (!(machine_flags & machine_flag_pc98)) return display_none;
-  hw_copy_from_real(window_save, e000_segment, 0, window_save_bytes);
+  hw_copy_from_real(screen->window_save, e000_segment, 0, window_save_bytes);
   if (ml_board_open(board_mode_640x480) != -1) return display_board;
   if (!(machine_flags & machine_flag_extended_display)) return display_none;
 
   ml_30line_hold();
   hw_port_write(mode_status_port, mode_status_select);
-  was_256_mode = hw_port_read(mode_status_port) & 1;
+  screen->was_256_mode = hw_port_read(mode_status_port) & 1;
   // The BIOS's low byte is not kept: the 0x0C put back is the normal one.
-  saved_mode_word = static_cast<uint16_t>((ml_display_mode_bits(0, 0) & 0xFF00) | 0x0C);
+  screen->saved_mode_word = static_cast<uint16_t>((ml_display_mode_bits(0, 0) & 0xFF00) | 0x0C);
   ml_text_layer_off();
   ml_display_mode_bits(0xFFFF, mode_word_256);
   enter_256_mode();
@@ -45,10 +40,10 @@ int16_t screen_setup() {
   return display_builtin;
 }
 
-void screen_restore() {
+void screen_restore(int16_t display_mode, const screen_state& screen) {
   if (display_mode == display_builtin) {
-    ml_display_mode_bits(0xFFFF, saved_mode_word);
-    if (was_256_mode == 0) {
+    ml_display_mode_bits(0xFFFF, screen.saved_mode_word);
+    if (screen.was_256_mode == 0) {
       leave_256_mode();
       ml_graphics_wipe();
       hw_port_write(gdc_command_port, gdc_pitch);
@@ -61,11 +56,11 @@ void screen_restore() {
     ml_text_layer_on();
   } else if (display_mode == display_board) {
     ml_board_close(1);
-    hw_copy_to_real(e000_segment, 0, window_save, window_save_bytes);
+    hw_copy_to_real(e000_segment, 0, screen.window_save, window_save_bytes);
   }
 }
 
-void show_board_screen(int16_t on) {
+void show_board_screen(int16_t display_mode, int16_t on) {
   if (display_mode == display_board) ml_board_output(on);
 }
 
@@ -84,10 +79,4 @@ void dim_palette(int16_t percent) {
     hw_port_write(palette_red_port, scaled(red, percent));
     hw_port_write(palette_blue_port, scaled(blue, percent));
   }
-}
-
-void screen_reset() {
-  saved_mode_word = 0;
-  was_256_mode = 0;
-  for (uint8_t& byte : window_save) byte = 0;
 }

@@ -4,10 +4,10 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "globals/palette.h"
-#include "globals/quit.h"
-#include "globals/settings.h"
-#include "globals/texts.h"
+#include "context/palette.h"
+#include "context/quit.h"
+#include "context/settings.h"
+#include "context/texts.h"
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/hardware.h"

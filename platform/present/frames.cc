@@ -265,7 +265,7 @@ static bool start_list() {
   return false;
 }
 
-static void show_frame() {
+static void show_frame(const picture_caption& now) {
   tell_failure();
   if (failure_told || worker_count == 0) return;
   if (tsv_fd < 0 && !start_list()) {
@@ -283,7 +283,6 @@ static void show_frame() {
   }
   s.indexed = monitor_indexed(s.pixels, s.palette);
   if (!s.indexed) monitor_frame(s.pixels);
-  const picture_caption& now = caption_now();
   char archive[sizeof now.archive];
   char picture[sizeof now.picture];
   put_field(archive, sizeof archive, now.archive);

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "globals/palette.h"
-#include "globals/settings.h"
+#include "context/palette.h"
+#include "context/settings.h"
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/caption.h"
 #include "platform/dos_path.h"
 
 // A presenter shows the emulated monitor to a person and, while it shows, is
@@ -21,8 +22,9 @@ struct presenter {
   // false when it cannot (the run then converts, or ends where the
   // presenter refused it).
   bool (*open)();
-  // Shows what the monitor shows now; called at each pause of a viewer run.
-  void (*show)();
+  // Shows what the monitor shows now, at the place `caption` names; called
+  // at each pause of a viewer run.
+  void (*show)(const picture_caption& caption);
   // The code of a waiting key, -1 when none is waiting.
   int (*poll_key)();
   // Blocks until a key may be waiting or a short while has passed.

@@ -12,7 +12,7 @@ static bool refuse_window() {
   return false;
 }
 
-static void show_nothing() {}
+static void show_nothing(const picture_caption&) {}
 
 static const presenter refusing_presenter = {refuse_window,        show_nothing,      stdin_key_poll,
                                              stdin_wait_for_input, stdin_input_ended, presenter_close_nothing};

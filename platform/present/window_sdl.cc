@@ -29,6 +29,7 @@ static SDL_Window* window = nullptr;
 static bool video_open = false;  // SDL2's video is up on a desktop
 static bool window_required = false;
 static char title[sizeof picture_caption::saved + 128];
+static picture_caption shown_caption;  // the place the monitor shows, as the last show said
 
 static bool display_failed() { return presenter_failed().fault != presenter_fault::none; }
 
@@ -41,7 +42,7 @@ static void take_events() {
 // Says where the user is, when that changed.
 static void update_title() {
   char now[sizeof title];
-  window_title(caption_now(), now, sizeof now);
+  window_title(shown_caption, now, sizeof now);
   if (std::strcmp(now, title) == 0) return;
   std::memcpy(title, now, sizeof title);
   SDL_SetWindowTitle(window, title);
@@ -52,7 +53,7 @@ static void open_window() {
   SDL_Rect desktop;
   int scale = 1;
   if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) scale = window_place(desktop.w, desktop.h).scale;
-  window_title(caption_now(), title, sizeof title);
+  window_title(shown_caption, title, sizeof title);
   window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor_width * scale,
                             monitor_height * scale, SDL_WINDOW_RESIZABLE);
   if (!window) {
@@ -73,7 +74,10 @@ static void show_job() {
   take_events();
 }
 
-static void window_show() { window_sdl_call(show_job); }
+static void window_show(const picture_caption& caption) {
+  shown_caption = caption;
+  window_sdl_call(show_job);
+}
 
 static int window_poll_key() {
   if (!window || !window_sdl_call(take_events)) return -1;

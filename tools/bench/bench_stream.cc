@@ -69,7 +69,7 @@ void rows_bottom_up(benchmark::State& state, const char* mode) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["cached"] = ems_state == 1 ? 1 : 0;
+  state.counters["cached"] = cache_stream_state().ems == 1 ? 1 : 0;
   cache_close(f);
   state.SetBytesProcessed(state.iterations() * archive_bytes);
   state.SetItemsProcessed(state.iterations() * rows);

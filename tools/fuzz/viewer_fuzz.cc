@@ -21,9 +21,9 @@
 
 #include <cstring>
 
-#include "globals/palette.h"
-#include "globals/quit.h"
-#include "globals/settings.h"
+#include "context/palette.h"
+#include "context/quit.h"
+#include "context/settings.h"
 #include "output/screen/hardware.h"
 #include "output/screen/screen.h"
 #include "platform/caption.h"
@@ -97,10 +97,9 @@ void check_machine(const char* when, bool at_end = false) {
     fail("drawn below line 463 of the frame buffer", when);
 }
 
-void check_pause() {
+void check_pause(const picture_caption& now) {
   using fuzz_run::fail;
   check_machine("at a pause");
-  const picture_caption& now = caption_now();
   if (now.archive[0] == 0 || now.place < 1) fail("a pause outside any picture", now.archive);
   if (display_mode == display_board) {
     if (!board.open || !board.output) fail("the board not shown at a pause", now.picture);
@@ -113,9 +112,9 @@ void check_pause() {
 }
 
 bool open_screen() { return true; }
-void show() {
+void show(const picture_caption& caption) {
   ++keys.shows;
-  check_pause();
+  check_pause(caption);
 }
 int poll_key() {
   if (keys.next_waiting == keys.waiting_count) return -1;

@@ -1,4 +1,4 @@
-#include "globals/texts.h"
+#include "context/texts.h"
 
 const char text_banner[] = "<<< VELKARO(PS) .DAT ﾛｰﾀﾞｰ Ver.0.10 by TARVIK >>>\n";
 

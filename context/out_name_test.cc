@@ -1,4 +1,4 @@
-#include "globals/out_name.h"
+#include "context/out_name.h"
 
 #include <gtest/gtest.h>
 

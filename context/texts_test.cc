@@ -1,4 +1,4 @@
-#include "globals/texts.h"
+#include "context/texts.h"
 
 #include <gtest/gtest.h>
 

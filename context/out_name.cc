@@ -1,0 +1,16 @@
+#include "context/out_name.h"
+
+#include <cstdio>
+
+void picture_file_name(const char* base, int number, char* out) {
+  if (number == -1) {
+    std::snprintf(out, out_name_max + 1, "%.8s.bmp", base);
+  } else {
+    // Every number keeps all its digits, so no two pictures share a name.
+    std::snprintf(out, out_name_max + 1, "%.6s%02x.bmp", base, static_cast<unsigned>(number));
+  }
+}
+
+void picture_path(const char* out_dir, const char* file_name, char* out) {
+  std::snprintf(out, out_path_size, "%s%s", out_dir, file_name);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+
+#include "platform/dos_path.h"
+
+// Exit statuses of a run.
+constexpr int exit_normal = 0;   // normal end, nothing matched, unsupported archives, [ESC]
+constexpr int exit_error = 1;    // a run ended by an error
+constexpr int exit_usage = 2;    // the usage text, a setting refused
+constexpr int exit_damaged = 3;  // the run went through, but an archive was damaged
+
+// How a step of the run came out. Only the top of the program ends the run;
+// every room below hands it one of these.
+enum class outcome {
+  go_on,  // carry on
+  stop,   // the user ended the run ([ESC], or the end of input at a wait)
+  fail,   // an error ended it; the run's error says what
+};
+
+// What ended a run that failed: the console text that closes the run, and
+// the line for standard error ("datvista: WHAT: REASON"), when WHAT is given.
+struct run_error {
+  const char* message = nullptr;        // one of the texts that end a run, or null
+  int status = exit_error;
+  char what[2 * host_path_max] = {};    // the file or display, as the user gave it; empty for no line
+  char reason[512] = {};
+};
+
+// Fills `error` (`what` and `reason` may be null) and gives outcome::fail.
+outcome fail_with(run_error* error, const char* message, const char* what, const char* reason, int status = exit_error);

@@ -1,0 +1,42 @@
+#include "list/list_archive.h"
+
+#include <cstdio>
+
+#include "context/out_name.h"
+#include "platform/console.h"
+
+void list_header() { console_write("archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n"); }
+
+static void write_archive_name(const char* name, const char* ext) {
+  console_write_raw(name);
+  console_write_raw(ext);
+}
+
+outcome list_archive(run_context*, const archive_catalogue& catalogue) {
+  for (const catalogue_picture& p : catalogue.pictures) {
+    char name[out_name_max + 1];
+    picture_name(catalogue, p, name);
+    const int64_t needed = picture_bytes_needed(p);
+    char state[96];
+    if (p.bytes_held < needed) {
+      std::snprintf(state, sizeof state, "cut short (%lld of %lld bytes)", static_cast<long long>(p.bytes_held),
+                    static_cast<long long>(needed));
+    } else {
+      std::snprintf(state, sizeof state, "ok");
+    }
+    char fields[256];
+    std::snprintf(fields, sizeof fields, "\t%d\t%d\t%d\t%d\t0x%llx\t0x%llx\t%s\n", p.width, p.height, p.bits,
+                  p.colours, static_cast<unsigned long long>(p.pixels_at),
+                  static_cast<unsigned long long>(p.table_at), state);
+    write_archive_name(catalogue.name, catalogue.ext);
+    console_write_raw("\t");
+    console_write_raw(name);
+    console_write_raw(fields);
+  }
+  return outcome::go_on;
+}
+
+void list_unsupported(const char* name, const char* ext) {
+  write_archive_name(name, ext);
+  console_write_raw("\t\t\t\t\t\t\t\tunsupported\n");
+}

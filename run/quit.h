@@ -1,0 +1,29 @@
+#pragma once
+
+#include "archive/catalogue.h"
+#include "context/run_context.h"
+
+// The run's one end, which nothing below the top of the program calls. Every
+// run ends here: the line on standard error for an error, the console line
+// closed (the message, or a lone line end), the screen given back, the EMS
+// copy released, the damage of an archive left half-way told, and the process
+// ended with its status.
+
+// Ends the run as `how` says: go_on a normal end, stop the user's [ESC],
+// fail the error in ctx->error. `in_progress` is the archive being read, if
+// any. A run that goes through after telling of a damaged archive ends with
+// exit_damaged.
+[[noreturn]] void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress = nullptr);
+
+// Ends the run with `message` on the console (null prints a lone line end)
+// and `status`: the usage text, --help, --version.
+[[noreturn]] void end_with_message(run_context* ctx, const char* message, int status);
+
+// Ends a run refused before it began (a setting not accepted, a bad call of
+// a command that prints no banner): `line` on standard error, no console
+// output, `status`.
+[[noreturn]] void end_refused(const char* line, int status);
+
+// Tells on standard error what is wrong with `catalogue`'s archive, if
+// anything ("datvista: PATH: cut short (...)"), and notes it in ctx.
+void tell_damage(run_context* ctx, const archive_catalogue& catalogue);

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the archive decoder tests: TIM images built byte by byte,
 // archive files with records at chosen offsets, a scratch folder per test
-// with the run's globals set for converter mode, and a reader for the BMP
-// files that come out.
+// with a run context set for converter mode, and a reader for the BMP files
+// that come out.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "context/palette.h"
+#include "archive/catalogue.h"
+#include "archive/layout_table.h"
+#include "context/run_context.h"
+#include "convert/convert_archive.h"
 #include "platform/console.h"
 #include "platform/host_exit.h"
 #include "platform/ml_keys.h"
@@ -200,8 +203,8 @@ inline size_t open_descriptors() {
   return n;
 }
 
-// A scratch folder per test (archives in in/, pictures in out/) and the run's
-// globals as a converter run starts them.
+// A scratch folder per test (archives in in/, pictures in out/) and a run
+// context as a converter run starts it.
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,22 +218,32 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "out");
 
-    start_converter_run((root_ / "out").c_str());
+    start_converter_run(&ctx_, (root_ / "out").c_str());
     console_set_sink(discard_console);
     descriptors_ = open_descriptors();
   }
 
-  void TearDown() override {
-    console_reset();
-    host_exit_hook = nullptr;
+  void TearDown() override { console_reset(); }
+
+  // The path of archive `file_name` in in/.
+  std::string archive(const char* file_name) { return (root_ / "in" / file_name).string(); }
+
+  // Reads the archive at `path` into `catalogue` through its layout (chosen
+  // by its base name, as the walk chooses it).
+  void read_catalogue(const std::string& path, archive_catalogue* catalogue) {
+    const archive_layout* layout = find_layout(fs::path(path).stem().c_str());
+    ASSERT_NE(layout, nullptr) << path;
+    ASSERT_TRUE(catalogue_open(path.c_str(), *layout, catalogue)) << path;
   }
 
-  // The archive's path; sets the names the layouts build on, as dispatch does.
-  std::string archive(const char* file_name) {
-    const fs::path path = root_ / "in" / file_name;
-    std::snprintf(in_name, sizeof in_name, "%.*s", static_cast<int>(std::strcspn(file_name, ".")), file_name);
-    make_out_name(-1);
-    return path.string();
+  // Converts the archive at `path` as a converter run does; its outcome.
+  outcome convert(const std::string& path) {
+    archive_catalogue catalogue;
+    read_catalogue(path, &catalogue);
+    if (!catalogue.stream) return outcome::fail;
+    const outcome how = convert_archive(&ctx_, catalogue);
+    catalogue_close(&catalogue);
+    return how;
   }
 
   fs::path out(const std::string& name) const { return root_ / "out" / name; }
@@ -255,6 +268,7 @@ class ArchiveTest : public ::testing::Test {
 
   fs::path root_;
   size_t descriptors_ = 0;
+  run_context ctx_;
 };
 
 }  // namespace archive_test

@@ -18,13 +18,15 @@ enum class outcome {
 };
 
 // What ended a run that failed: the console text that closes the run, and
-// the line for standard error ("datvista: WHAT: REASON"), when WHAT is given.
+// the line for standard error ("datvista: WHAT: REASON"), when there is one.
 struct run_error {
   const char* message = nullptr;        // one of the texts that end a run, or null
   int status = exit_error;
-  char what[2 * host_path_max] = {};    // the file or display, as the user gave it; empty for no line
+  bool told = false;                    // a line on standard error is due
+  char what[2 * host_path_max] = {};    // the file or display, as the user gave it
   char reason[512] = {};
 };
 
-// Fills `error` (`what` and `reason` may be null) and gives outcome::fail.
+// Fills `error` and gives outcome::fail; a null `what` leaves standard error
+// alone.
 outcome fail_with(run_error* error, const char* message, const char* what, const char* reason, int status = exit_error);

@@ -58,7 +58,7 @@ void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
       break;
   }
   const run_error& e = ctx->error;
-  if (e.what[0]) tell(e.what, e.reason);
+  if (e.told) tell(e.what, e.reason);
   finish(ctx, e.message, e.status, in_progress);
 }
 

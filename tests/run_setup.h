@@ -1,18 +1,18 @@
 #pragma once
-// For tests and the fuzz target: the run's globals as a converter run starts
-// them, with the pictures going into `out_dir` (a folder path without its
-// final separator).
+// For tests and the fuzz targets: a run context as a converter run starts
+// it, with the pictures going into `out_dir` (a folder path without its
+// final separator), over a fresh state below it.
 
 #include <cstdio>
 
-#include "context/out_name.h"
-#include "context/settings.h"
+#include "context/run_context.h"
 #include "tests/run_state.h"
 
-inline void start_converter_run(const char* out_dir) {
+inline void start_converter_run(run_context* ctx, const char* out_dir) {
   run_state_reset();
-  display_mode = display_none;
-  convert_only = 1;
-  wait_key = 0;
-  std::snprintf(out_path, sizeof out_path, "%s\\", out_dir);
+  *ctx = run_context{};
+  ctx->settings.display_mode = display_none;
+  ctx->settings.convert_only = true;
+  ctx->settings.wait_key = false;
+  std::snprintf(ctx->out_dir, sizeof ctx->out_dir, "%s\\", out_dir);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // The seams the product keeps for its tests and fuzz targets, in one place.
-// Each stays declared beside the code it reaches into; this header brings
-// them together:
+// The run's own state is a run_context, which a test makes fresh; what this
+// header resets is the state of the layers below it, each declared beside the
+// code it reaches into:
 //
-//   settings_reset, out_name_reset, palette_reset   the run's globals back to their start
-//   draw_reset, screen_reset                        the screen code's kept state
 //   cache_stream_reset                              the read stream's state (EMS pool untouched)
 //   ems_substitute_reset, ems_substitute_pages_in_use, ems_substitute_handles_in_use
 //                                                   size, empty and look into the EMS pool
@@ -14,16 +13,10 @@
 //   host_exit_hook                                  the end of a run jumps back instead of exiting
 //   keys_reset                                      forget what standard input was
 //   presenter_install                               a scripted presenter in place of a window
-//   caption_reset                                   no archive shown
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
 //                                                   choose the emulated machine, read what was done to it
 
-#include "context/out_name.h"
-#include "context/palette.h"
-#include "context/settings.h"
-#include "output/screen/draw.h"
-#include "output/screen/screen.h"
-#include "platform/caption.h"
+#include "context/run_context.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/host_exit.h"
@@ -34,8 +27,7 @@
 #include "platform/present/presenter.h"
 #include "stream/cache_stream.h"
 
-// Puts the whole run state back as a fresh process has it: the settings, the
-// path buffers, the palette, the stream and its EMS pool, the screen and
-// drawing state, the console, the key input, the presenter and the emulated
-// machine. Every test fixture and fuzz input starts from here.
+// Puts the state below the run back as a fresh process has it: the stream
+// and its EMS pool, the console, the key input, the presenter and the
+// emulated machine. Every test fixture and fuzz input starts from here.
 void run_state_reset();

@@ -55,9 +55,13 @@ def check_conversion(test, work, archives, ems_kb=None, closed=()):
     os.mkdir(out_dir)
     before = e2e_util.tree(work)
     run = convert(work, in_dir, out_dir, ems_kb, closed)
-    test.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+    damaged = sorted(n for n, (entry, data) in archives.items() if expected_bmp.damaged(entry, data))
+    test.assertEqual(run.returncode, 3 if damaged else 0, run.stderr.decode(errors="replace"))
     test.assertEqual(run.stdout, b"" if 1 in closed else expected_stdout(archives))
-    test.assertEqual(run.stderr, b"")
+    told = run.stderr.decode(errors="replace").splitlines()
+    test.assertEqual([line.split(": ")[1] for line in told], [os.path.join(in_dir, n) for n in damaged])
+    for line in told:
+        test.assertRegex(line, r": (cut short \([\d,]+ of [\d,]+ bytes\)|no TIM image found)")
     written = set(os.listdir(out_dir))
     test.assertEqual(e2e_util.tree(work) - before, {os.path.join("out", n) for n in written},
                      "files written outside the output folder")

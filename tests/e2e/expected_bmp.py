@@ -106,6 +106,25 @@ def model_pictures(archive, data):
     return tim_pictures(archive, data)
 
 
+def damaged(archive, data):
+    """Whether the converter tells the archive as damaged: shorter than its
+    layout reads (a record, a TIM's pixels, an entry that starts at or past the
+    end), or a TIM layout that yields no picture at all."""
+    if archive["layout"] == "raw":
+        return len(data) < archive["records"] * archive["record_size"]
+    if not tim_pictures(archive, data):
+        return True
+    for entry in archive["entries"]:
+        if entry["offset"] >= len(data):
+            return True
+        tim = tim_tables(data, entry["offset"])
+        if tim:
+            bits, width, height, _, pixels, _ = tim
+            if pixels + height * (width // 2 if bits == 4 else width) > len(data):
+                return True
+    return False
+
+
 def channel(v):
     return v * 255 // 31
 

@@ -20,6 +20,7 @@ struct run_settings {
   bool wait_key = true;                       // wait for a key after each shown picture
   bool beep_on_wait = true;                   // ring the bell before each wait
   bool convert_only = false;                  // converter mode: every picture saved unseen
+  bool listing = false;                       // --list: the listing is all standard output holds
 };
 
 // What the screen code keeps from setup to restore, and the area the

@@ -36,8 +36,10 @@ void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
     message = f.fault == presenter_fault::frame_not_written ? text_cannot_write : nullptr;
     status = exit_error;
   }
-  console_write(message ? message : "");
-  console_write("\n");
+  if (!ctx->settings.listing) {
+    console_write(message ? message : "");
+    console_write("\n");
+  }
   if (in_progress) {
     catalogue_close(in_progress);
     tell_damage(ctx, *in_progress);

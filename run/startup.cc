@@ -101,6 +101,7 @@ static const archive_consumer lister = {list_archive, true};
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
+  ctx->settings.listing = true;
   list_header();
   walk_archives(ctx, argv[2], lister);
   end_run(ctx, outcome::go_on);

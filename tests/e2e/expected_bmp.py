@@ -79,10 +79,11 @@ def tim_pictures(archive, data):
     found = []
     entries = archive["entries"]
     tims = [tim_tables(data, entry["offset"]) for entry in entries]
-    # The numbers i .. i + k - 1 that entry i's k pictures would take.
-    spans = [range(e["first_index"], e["first_index"] + len(t[3])) if t else range(0)
-             for e, t in zip(entries, tims)]
-    next_spare = max((s.stop for s in spans if s), default=0)
+    # The numbers i .. i + k - 1 that entry i's k pictures would take; an
+    # entry without a TIM takes none, but the spare numbers start no lower
+    # than its own number.
+    spans = [range(e["first_index"], e["first_index"] + (len(t[3]) if t else 0)) for e, t in zip(entries, tims)]
+    next_spare = max((s.stop for s in spans), default=0)
     for i, (entry, tim) in enumerate(zip(entries, tims)):
         if tim is None:
             continue

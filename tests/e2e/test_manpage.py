@@ -103,12 +103,13 @@ def usage_text():
 
 
 def program_takes(word):
-    """True when the program takes `word`, alone, as an option (the usage
-    text, status 2, is its answer to any other)."""
+    """True when the program takes `word`, alone, as an option: the usage
+    text with status 2 is its answer to any other (an option that wants an
+    operand, such as --list, refuses the lone word in a line of its own)."""
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("DATVISTA_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     done = subprocess.run([e2e_util.BIN, word], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    return done.returncode != 2
+    return not (done.returncode == 2 and b"Usage : datvista" in done.stdout)
 
 
 def option_name(word):

@@ -138,6 +138,25 @@ class ViewerKeys(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(frames_dir)), ["000001.png", "000002.png", "frames.tsv"])
         self.assertEqual(self.saved(), [])
 
+    def test_a_damaged_archive_is_told_after_its_line_also_when_the_run_stops_in_it(self):
+        cut = os.path.join(self.work, "cut")
+        os.mkdir(cut)
+        with open(os.path.join(self.inp, "ITEM.DAT"), "rb") as f:
+            data = f.read()
+        with open(os.path.join(cut, "ITEM.DAT"), "wb") as f:
+            f.write(data[:3168 + 100])  # the first record whole, a little of the second
+        told = b"datvista: cut/ITEM.DAT: cut short (3,268 of 88,704 bytes): 1 picture partly black, 26 pictures black\n"
+        cases = [
+            ("-k", ["-k", "cut/*.DAT", "out"], None, BANNER + b"\nITEM.DAT\n\n", 28),
+            ("[ESC] at the second wait", ["-b", "cut/*.DAT", "out"], [b"n", b"\x1b"], BANNER + b"\nITEM.DAT" + ABORTED, 2),
+        ]
+        for what, args, keys, stdout, frames_expected in cases:
+            with self.subTest(what):
+                shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+                run, frames = viewer.run_viewer(self.work, args, "pc9821", keys)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (3, stdout, told))
+                self.assertEqual(frames, frames_expected)
+
     def test_machines_without_a_256_colour_screen_convert(self):
         for machine in ("pc98", "none"):
             with self.subTest(machine=machine):

@@ -7,11 +7,6 @@
 #include "context/out_name.h"
 #include "stream/cache_stream.h"
 
-// The widest and tallest picture the program shows or writes: a TIM's frame
-// buffer limit, and a doubled height that still fits 16-bit numbers.
-constexpr int max_picture_width = 4096;
-constexpr int max_picture_height = 16383;
-
 int64_t picture_pixel_bytes(const catalogue_picture& picture) {
   const int64_t row_bytes = picture.bits == 4 ? picture.width / 2 : picture.width;
   return row_bytes * picture.height;
@@ -91,8 +86,10 @@ static bool tim_at(FILE* stream, int64_t at, tim_header* tim) {
   return cache_seek(stream, at, 0) == 0 && read_tim_header(stream, tim);
 }
 
-// How far the layout reads at an entry: a TIM to its last pixel byte, a
-// record that is none its header's first bytes.
+// How far the layout reads at an entry: a TIM to its last pixel byte; at an
+// entry past the archive's end, the TIM header it looks for there. An entry
+// inside the archive that holds no TIM counts for nothing: layouts hold such
+// records on purpose.
 constexpr int64_t tim_header_bytes = 20;
 
 static void note_entry(archive_catalogue* catalogue, int entry, int64_t at, const tim_header* tim) {

@@ -7,6 +7,12 @@
 #include "archive/tim_offsets.h"
 #include "platform/dos_path.h"
 
+// The widest and tallest picture the program shows or writes: a TIM's frame
+// buffer limit (1024 16-bit units of 4-bit pixels), and a doubled height that
+// still fits 16-bit numbers. The catalogue holds no larger picture.
+constexpr int max_picture_width = 4096;
+constexpr int max_picture_height = 16383;
+
 // One picture of an archive, as a converter run meets it: where its pixels
 // and its colour table lie, and how it is shown.
 struct catalogue_picture {

@@ -11,7 +11,7 @@
 
 // One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows
 // need half of it.
-constexpr int max_row_bytes = bmp_stride_8bpp(4096);
+constexpr int max_row_bytes = bmp_stride_8bpp(max_picture_width);
 
 static outcome cannot_write(run_context* ctx, const char* path) {
   return fail_with(&ctx->error, text_cannot_write, path, dos_error_text(errno));

@@ -6,8 +6,6 @@
 #include "output/screen/screen.h"
 #include "stream/cache_stream.h"
 
-constexpr int max_picture_width = 4096;
-
 void draw_picture(run_context* ctx, FILE* stream, const catalogue_picture& picture) {
   const int16_t mode = ctx->settings.display_mode;
   const int w = picture.width;

@@ -1,11 +1,13 @@
-#include "archive/layouts.h"
-
+// What each layout writes: the catalogue of an archive, converted.
+#include <cerrno>
 #include <cstdio>
+#include <span>
 #include <tuple>
 
+#include "archive/layout_table.h"
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
-#include "context/texts.h"
+#include "platform/dos_file.h"
 
 namespace archive_test {
 namespace {
@@ -18,17 +20,18 @@ std::string numbered(const char* base, int index) {
   return name;
 }
 
+// The base name of `file`, as the pictures are named after it.
+std::string base_of(const char* file) { return fs::path(file).stem().string(); }
+
 struct table_layout {
   const char* file;
-  void (*layout)(const char*);
   const tim_table* table;
 };
 
 const table_layout table_layouts[] = {
-    {"BJ.DAT", layout_tim_pair, &tim_pair_table},         {"JOKER.DAT", layout_tim_pair, &tim_pair_table},
-    {"MEMO.DAT", layout_memo, &memo_table},               {"PLYCHG.DAT", layout_plychg, &plychg_table},
-    {"SAVELOAD.DAT", layout_saveload, &saveload_table}, {"SLIDE1.DAT", layout_slide1, &slide1_table},
-    {"SUIRI.DAT", layout_suiri, &suiri_table},            {"TEL.DAT", layout_tel, &tel_table},
+    {"BJ.DAT", &tim_pair_table},      {"JOKER.DAT", &tim_pair_table}, {"MEMO.DAT", &memo_table},
+    {"PLYCHG.DAT", &plychg_table},    {"SAVELOAD.DAT", &saveload_table}, {"SLIDE1.DAT", &slide1_table},
+    {"SUIRI.DAT", &suiri_table},      {"TEL.DAT", &tel_table},
 };
 
 // A small TIM of its own colours and pixels at every entry (each shorter than
@@ -52,11 +55,11 @@ TEST_F(LayoutTest, TableLayoutsReadATimAtEveryEntry) {
     const std::vector<tim_image> tims = place_tims(l, &parts);
     const std::string path = archive(l.file);
     write_archive(path, parts);
-    l.layout(path.c_str());
+    EXPECT_EQ(convert(path), outcome::go_on);
     ASSERT_EQ(written().size(), tims.size());
     for (size_t i = 0; i < tims.size(); ++i) {
       SCOPED_TRACE(i);
-      expect_shows(read_bmp(out(numbered(in_name, i))), tims[i], 0);
+      expect_shows(read_bmp(out(numbered(base_of(l.file).c_str(), i))), tims[i], 0);
     }
     expect_clean_end();
   }
@@ -76,7 +79,7 @@ TEST_F(LayoutTest, TimPairReadsTheSecondTimAtItsOffsetWhateverTheFirstDeclares) 
   const tim_image second = make_tim({.flags = 8, .units = 3, .rows = 3, .seed = 9});
   const std::string path = archive("BJ.DAT");
   write_archive(path, {{0, first.data}, {154144, second.data}});
-  layout_tim_pair(path.c_str());
+  convert(path);
   EXPECT_EQ(written(), (std::set<std::string>{"BJ00.bmp", "BJ01.bmp"}));
   expect_shows(read_bmp(out("BJ01.bmp")), second, 0);
   expect_clean_end();
@@ -89,7 +92,7 @@ TEST_F(LayoutTest, EntriesThatAreNotTimsAreSkippedAndLaterEntriesKeepTheirIndexe
   parts[4].second.assign(parts[4].second.size(), 0);                   // nothing at all
   const std::string path = archive("MEMO.DAT");
   write_archive(path, parts);
-  layout_memo(path.c_str());
+  convert(path);
   EXPECT_EQ(written(), (std::set<std::string>{"MEMO00.bmp", "MEMO01.bmp", "MEMO03.bmp", "MEMO05.bmp",
                                               "MEMO06.bmp", "MEMO07.bmp"}));
   expect_shows(read_bmp(out("MEMO05.bmp")), tims[5], 0);
@@ -99,7 +102,6 @@ TEST_F(LayoutTest, EntriesThatAreNotTimsAreSkippedAndLaterEntriesKeepTheirIndexe
 // tables each (0: no TIM there), and which entry and table each file shows.
 struct numbering_case {
   const char* file;
-  void (*layout)(const char*);
   const tim_table* table;
   std::vector<int> tables;
   std::vector<std::tuple<std::string, int, int>> pictures;  // name, entry, table
@@ -122,7 +124,7 @@ TEST_P(ExtraPictureNumbers, KeepEveryNameTheyCanAndLoseNoPicture) {
   }
   const std::string path = archive(c.file);
   write_archive(path, parts);
-  c.layout(path.c_str());
+  convert(path);
   std::set<std::string> names;
   for (const auto& [name, entry, table] : c.pictures) {
     SCOPED_TRACE(name);
@@ -137,20 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtraPictureNumbers,
     ::testing::Values(
         // Entry 3 of three tables, entry 4 no TIM: MEMO04 stays entry 3's second table.
-        numbering_case{"MEMO.DAT", layout_memo, &memo_table, {1, 1, 1, 3, 0, 1, 1, 1},
+        numbering_case{"MEMO.DAT", &memo_table, {1, 1, 1, 3, 0, 1, 1, 1},
                        {{"MEMO00.bmp", 0, 0}, {"MEMO01.bmp", 1, 0}, {"MEMO02.bmp", 2, 0},
                         {"MEMO03.bmp", 3, 0}, {"MEMO04.bmp", 3, 1}, {"MEMO05.bmp", 5, 0},
                         {"MEMO06.bmp", 6, 0}, {"MEMO07.bmp", 7, 0}, {"MEMO08.bmp", 3, 2}}},
         // The second TIM's tables keep 01 and 02; the first TIM's move past them.
-        numbering_case{"BJ.DAT", layout_tim_pair, &tim_pair_table, {3, 2},
+        numbering_case{"BJ.DAT", &tim_pair_table, {3, 2},
                        {{"BJ00.bmp", 0, 0}, {"BJ01.bmp", 1, 0}, {"BJ02.bmp", 1, 1},
                         {"BJ03.bmp", 0, 1}, {"BJ04.bmp", 0, 2}}},
         // The last entry's tables run past the table; spares come after them.
-        numbering_case{"TEL.DAT", layout_tel, &tel_table, {2, 1, 3},
+        numbering_case{"TEL.DAT", &tel_table, {2, 1, 3},
                        {{"TEL00.bmp", 0, 0}, {"TEL01.bmp", 1, 0}, {"TEL02.bmp", 2, 0},
                         {"TEL03.bmp", 2, 1}, {"TEL04.bmp", 2, 2}, {"TEL05.bmp", 0, 1}}},
         // A missing first entry: its number is simply unused.
-        numbering_case{"JOKER.DAT", layout_tim_pair, &tim_pair_table, {0, 2},
+        numbering_case{"JOKER.DAT", &tim_pair_table, {0, 2},
                        {{"JOKER01.bmp", 1, 0}, {"JOKER02.bmp", 1, 1}}}),
     [](const ::testing::TestParamInfo<numbering_case>& info) {
       std::string name = info.param.file;
@@ -161,7 +163,7 @@ TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
   const tim_image one = make_tim({.flags = 9, .units = 3, .rows = 2});
   std::string path = archive("Config.dat");
   write_archive(path, {{0, one.data}});
-  layout_single_tim(path.c_str());
+  convert(path);
   EXPECT_EQ(written(), std::set<std::string>{"Config.bmp"});
   expect_shows(read_bmp(out("Config.bmp")), one, 0);
 
@@ -170,7 +172,7 @@ TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
   const tim_image three = make_tim({.declared_tables = 3});
   path = archive("JUKE.DAT");
   write_archive(path, {{0, three.data}});
-  layout_single_tim(path.c_str());
+  convert(path);
   EXPECT_EQ(written(), (std::set<std::string>{"JUKE00.bmp", "JUKE01.bmp", "JUKE02.bmp"}));
   expect_shows(read_bmp(out("JUKE02.bmp")), three, 2);
   expect_clean_end();
@@ -215,7 +217,7 @@ TEST_F(LayoutTest, ItemReadsItsRecordsBackToBack) {
   }
   const std::string path = archive("ITEM.DAT");
   write_archive(path, parts);
-  layout_item(path.c_str());
+  convert(path);
   ASSERT_EQ(written().size(), 28u);
   for (int i = 0; i < 28; ++i) {
     SCOPED_TRACE(i);
@@ -231,7 +233,7 @@ TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
   const raw_record bg0 = make_raw(256, 92160, 1), bg1 = make_raw(256, 92160, 2);
   std::string path = archive("bg.dat");
   write_archive(path, {{0, bg0.data}, {92672, bg1.data}});
-  layout_bg(path.c_str());
+  EXPECT_EQ(convert(path), outcome::go_on);
   EXPECT_EQ(written().size(), 184u);
   expect_raw_picture(read_bmp(out("bg00.bmp")), bg0.table, bg0.data.data() + 512, 640, 144, 8);
   expect_raw_picture(read_bmp(out("bg01.bmp")), bg1.table, bg1.data.data() + 512, 640, 144, 8);
@@ -243,7 +245,7 @@ TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
   const raw_record hito = make_raw(256, 46080 + 32768, 3);
   path = archive("HITO.DAT");
   write_archive(path, {{0, hito.data}, {79360, bytes(100, 0x55)}});
-  layout_hito(path.c_str());
+  EXPECT_EQ(convert(path), outcome::go_on);
   EXPECT_EQ(written().size(), 780u);
   expect_raw_picture(read_bmp(out("HITO00.bmp")), hito.table, hito.data.data() + 512, 320, 144, 8);
   expect_raw_picture(read_bmp(out("HITO01.bmp")), hito.table, hito.data.data() + 512 + 46080, 256, 128, 8);
@@ -251,22 +253,22 @@ TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
   expect_clean_end();
 }
 
-void print_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
-
-TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedEndsTheRunWithItsMessage) {
-  void (*const layouts[])(const char*) = {layout_bg,      layout_hito,     layout_item,   layout_single_tim,
-                                          layout_tim_pair, layout_memo,    layout_plychg, layout_saveload,
-                                          layout_slide1,   layout_suiri,   layout_tel};
+// A missing archive opens under no layout: the catalogue says why (the walk
+// turns it into the run's end), holds nothing open and nothing is written.
+TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedSaysWhy) {
   const std::string missing = (root_ / "in" / "NONE.DAT").string();
-  for (auto layout : layouts)
-    EXPECT_EXIT(
-        {
-          console_set_sink(print_to_stderr);
-          layout(missing.c_str());
-        },
-        testing::ExitedWithCode(1),
-        "datvista: " + missing + ": No such file or directory\n" + text_cannot_open_input + "\n");
+  for (const layout_name& row : std::span(layout_names, layout_name_count)) {
+    SCOPED_TRACE(row.name);
+    archive_catalogue catalogue;
+    errno = 0;
+    EXPECT_FALSE(catalogue_open(missing.c_str(), *row.layout, &catalogue));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_STREQ(dos_error_text(errno), "No such file or directory");
+    EXPECT_EQ(catalogue.stream, nullptr);
+    EXPECT_TRUE(catalogue.pictures.empty());
+  }
   EXPECT_TRUE(written().empty());
+  expect_clean_end();
 }
 
 }  // namespace

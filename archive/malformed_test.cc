@@ -3,7 +3,6 @@
 // as zero bytes.
 #include <map>
 
-#include "archive/layouts.h"
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
 
@@ -12,13 +11,14 @@ namespace {
 
 class MalformedTest : public ArchiveTest {
  protected:
-  // Runs the layout over `data` and returns every file it wrote, by name.
-  std::map<std::string, bytes> convert(void (*layout)(const char*), const char* file, const bytes& data) {
+  // Converts `data` as the archive `file` (its layout chosen by its name)
+  // and returns every file it wrote, by name.
+  std::map<std::string, bytes> converted(const char* file, const bytes& data) {
     fs::remove_all(root_ / "out");
     fs::create_directories(root_ / "out");
     const std::string path = archive(file);
     write_archive(path, {{0, data}});
-    layout(path.c_str());
+    EXPECT_EQ(convert(path), outcome::go_on);
     expect_clean_end();
     std::map<std::string, bytes> files;
     for (const std::string& name : written()) {
@@ -30,12 +30,12 @@ class MalformedTest : public ArchiveTest {
 
   // An archive cut at `cut` converts exactly as the whole one with every
   // byte from `cut` on set to zero.
-  void expect_cut_reads_as_zero(void (*layout)(const char*), const char* file, const bytes& whole, size_t cut) {
+  void expect_cut_reads_as_zero(const char* file, const bytes& whole, size_t cut) {
     SCOPED_TRACE(testing::Message() << file << " cut at " << cut);
     bytes zeroed = whole;
     std::fill(zeroed.begin() + cut, zeroed.end(), 0);
-    const auto from_zeroed = convert(layout, file, zeroed);
-    const auto from_cut = convert(layout, file, bytes(whole.begin(), whole.begin() + cut));
+    const auto from_zeroed = converted(file, zeroed);
+    const auto from_cut = converted(file, bytes(whole.begin(), whole.begin() + cut));
     EXPECT_EQ(from_cut.size(), from_zeroed.size());
     EXPECT_TRUE(from_cut == from_zeroed);
   }
@@ -48,19 +48,18 @@ TEST_F(MalformedTest, SingleTimCutAtEveryLength) {
   };
   for (const tim_image& tim : tims)
     for (size_t cut = 0; cut <= tim.data.size(); ++cut)
-      expect_cut_reads_as_zero(layout_single_tim, "SLOT.DAT", tim.data, cut);
+      expect_cut_reads_as_zero("SLOT.DAT", tim.data, cut);
 }
 
 TEST_F(MalformedTest, TableArchivesCutAroundEveryEntry) {
   struct archive_case {
     const char* file;
-    void (*layout)(const char*);
     const tim_table* table;
   };
   const archive_case cases[] = {
-      {"BJ.DAT", layout_tim_pair, &tim_pair_table},
-      {"SUIRI.DAT", layout_suiri, &suiri_table},
-      {"TEL.DAT", layout_tel, &tel_table},
+      {"BJ.DAT", &tim_pair_table},
+      {"SUIRI.DAT", &suiri_table},
+      {"TEL.DAT", &tel_table},
   };
   for (const archive_case& c : cases) {
     bytes whole;
@@ -75,7 +74,7 @@ TEST_F(MalformedTest, TableArchivesCutAroundEveryEntry) {
                        tim.data.size() / 2, tim.data.size() - 1})
         cuts.push_back(at + d);
     }
-    for (size_t cut : cuts) expect_cut_reads_as_zero(c.layout, c.file, whole, cut);
+    for (size_t cut : cuts) expect_cut_reads_as_zero(c.file, whole, cut);
   }
 }
 
@@ -110,7 +109,7 @@ TEST_F(MalformedTest, ExtremeHeaderFields) {
     bytes data = tim.data;
     if (c.bits == 16) put16(data, c.at, c.value);
     else put32(data, c.at, c.value);
-    EXPECT_EQ(convert(layout_single_tim, "TITLE.DAT", data).size(), c.files);
+    EXPECT_EQ(converted("TITLE.DAT", data).size(), c.files);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,26 @@ inline tim_image make_tim(const tim_spec& s) {
     }
   }
   return tim;
+}
+
+// A 4-bit TIM of 8 x 3 pixels and `tables` colour tables: 44 + 32 x tables
+// bytes, its tables from byte 20, its 12 pixel bytes the last.
+inline bytes small_4bit_tim(uint16_t tables) {
+  return make_tim({.flags = 8, .units = 2, .rows = 3, .declared_tables = tables}).data;
+}
+
+// The first `length` bytes of `b`.
+inline bytes cut_to(bytes b, size_t length) {
+  b.resize(length);
+  return b;
+}
+
+// A test's name from its case's description: the letters and digits.
+inline std::string case_name(const char* what) {
+  std::string name;
+  for (const char* at = what; *at; ++at)
+    if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
+  return name;
 }
 
 // Writes a file holding `parts` at their offsets, zeros between them.

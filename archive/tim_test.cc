@@ -1,11 +1,13 @@
 #include "archive/tim.h"
 
 #include "archive/test_fixtures.h"
+#include "archive/tim_offsets.h"
 #include "output/screen/screen.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/monitor.h"
 #include "platform/pc98/trace.h"
 #include "scripted_keys.h"
+#include "view/view_archive.h"
 
 namespace archive_test {
 namespace {
@@ -17,13 +19,23 @@ class TimTest : public ArchiveTest {
     path_ = archive("TITLE.DAT");
   }
 
-  // Writes `data` as the archive TITLE.DAT and runs read_tim_set over it.
-  void read_set(const bytes& data, int first_index) {
+  // Writes `data` as the single-TIM archive TITLE.DAT and converts it.
+  void convert_title(const bytes& data) {
     write_archive(path_, {{0, data}});
-    FILE* f = cache_open(path_.c_str(), "rb-");
-    ASSERT_NE(f, nullptr);
-    read_tim_set(f, first_index);
-    cache_close(f);
+    EXPECT_EQ(convert(path_), outcome::go_on);
+  }
+
+  // Shows TITLE.DAT holding `data` as a viewer run does; its outcome.
+  outcome view_title(const bytes& data) {
+    write_archive(path_, {{0, data}});
+    ctx_.settings.convert_only = false;
+    ctx_.settings.wait_key = true;
+    ctx_.settings.beep_on_wait = false;
+    archive_catalogue catalogue;
+    read_catalogue(path_, &catalogue);
+    const outcome how = view_archive(&ctx_, catalogue);
+    catalogue_close(&catalogue);
+    return how;
   }
 
   std::string path_;
@@ -36,7 +48,7 @@ struct rejected_case {
   bool cut;
 };
 
-// Records that are not a supported TIM emit nothing and build no name.
+// Records that are not a supported TIM give no picture, so nothing is written.
 TEST_F(TimTest, SkipsRecordsThatAreNotSupportedTims) {
   const tim_image good = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 2});
   const size_t size_words = 8 + get32(good.data, 8) + 8;
@@ -60,12 +72,19 @@ TEST_F(TimTest, SkipsRecordsThatAreNotSupportedTims) {
     bytes data = good.data;
     if (c.cut) data.resize(c.at);
     else put32(data, c.at, c.value);
-    std::snprintf(out_path, sizeof out_path, "%s", (root_ / "out" / "untouched").c_str());
-    read_set(data, 5);
-    EXPECT_STREQ(out_path, (root_ / "out" / "untouched").c_str());
-    EXPECT_TRUE(written().empty());
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    // At the first entry of a table layout as well as alone.
+    for (const char* file : {"TITLE.DAT", "MEMO.DAT"}) {
+      SCOPED_TRACE(file);
+      const std::string path = archive(file);
+      write_archive(path, {{0, data}});
+      archive_catalogue catalogue;
+      read_catalogue(path, &catalogue);
+      catalogue_close(&catalogue);
+      EXPECT_TRUE(catalogue.pictures.empty());
+      EXPECT_FALSE(catalogue.entry_holds_tim[0]);
+      EXPECT_EQ(convert(path), outcome::go_on);
+      EXPECT_TRUE(written().empty());
+    }
   }
   expect_clean_end();
 }
@@ -83,8 +102,8 @@ TEST_F(TimTest, DecodesEverySizeTheFrameBufferAllows) {
   for (const size_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.flags << " " << c.units << "x" << c.rows);
     const tim_image tim = make_tim({.flags = c.flags, .units = c.units, .rows = c.rows});
-    read_set(tim.data, 0);
-    const bmp_picture bmp = read_bmp(out("TITLE00.bmp"));
+    convert_title(tim.data);
+    const bmp_picture bmp = read_bmp(out("TITLE.bmp"));
     EXPECT_EQ(bmp.width, c.bmp_width);
     EXPECT_EQ(bmp.height, c.bmp_height);
     EXPECT_EQ(bmp.bits, c.bits);
@@ -93,38 +112,41 @@ TEST_F(TimTest, DecodesEverySizeTheFrameBufferAllows) {
 }
 
 struct naming_case {
-  int first_index;
+  const char* file;  // TITLE: a lone TIM; MEMO: a TIM at entry `entry`, no other
+  int entry;
   uint16_t declared;
   int held;
   std::set<std::string> files;
 };
 
-TEST_F(TimTest, NamesPicturesByFirstIndexAndTableCount) {
+TEST_F(TimTest, NamesPicturesByEntryAndTableCount) {
   const naming_case cases[] = {
-      {-1, 0, 1, {"TITLE.bmp"}},
-      {-1, 1, 1, {"TITLE.bmp"}},
-      {-1, 3, 3, {"TITLE00.bmp", "TITLE01.bmp", "TITLE02.bmp"}},
-      {5, 2, 2, {"TITLE05.bmp", "TITLE06.bmp"}},
-      {0, 1, 1, {"TITLE00.bmp"}},
+      {"TITLE.DAT", 0, 0, 1, {"TITLE.bmp"}},
+      {"TITLE.DAT", 0, 1, 1, {"TITLE.bmp"}},
+      {"TITLE.DAT", 0, 3, 3, {"TITLE00.bmp", "TITLE01.bmp", "TITLE02.bmp"}},
+      {"MEMO.DAT", 5, 2, 2, {"MEMO05.bmp", "MEMO06.bmp"}},
+      {"MEMO.DAT", 0, 1, 1, {"MEMO00.bmp"}},
       // The colour block holds fewer tables than declared: only those come out,
       // and the first picture is still named as the declared count says.
-      {-1, 3, 0, {"TITLE00.bmp"}},
-      {-1, 5, 2, {"TITLE00.bmp", "TITLE01.bmp"}},
-      {7, 0xFFFF, 1, {"TITLE07.bmp"}},
+      {"TITLE.DAT", 0, 3, 0, {"TITLE00.bmp"}},
+      {"TITLE.DAT", 0, 5, 2, {"TITLE00.bmp", "TITLE01.bmp"}},
+      {"MEMO.DAT", 7, 0xFFFF, 1, {"MEMO07.bmp"}},
   };
   for (const naming_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first_index << " T=" << c.declared << " held " << c.held);
+    SCOPED_TRACE(testing::Message() << c.file << " entry " << c.entry << " T=" << c.declared << " held " << c.held);
     fs::remove_all(root_ / "out");
     fs::create_directories(root_ / "out");
     const tim_image tim = make_tim({.declared_tables = c.declared, .tables_written = c.held});
-    read_set(tim.data, c.first_index);
+    const std::string path = archive(c.file);
+    write_archive(path, {{memo_table.offsets[c.entry], tim.data}});
+    EXPECT_EQ(convert(path), outcome::go_on);
     EXPECT_EQ(written(), c.files);
   }
 }
 
 TEST_F(TimTest, EachTableRecoloursTheSamePixels) {
   const tim_image tim = make_tim({.flags = 9, .units = 3, .rows = 4, .declared_tables = 3});
-  read_set(tim.data, -1);
+  convert_title(tim.data);
   ASSERT_EQ(written(), (std::set<std::string>{"TITLE00.bmp", "TITLE01.bmp", "TITLE02.bmp"}));
   for (int t = 0; t < 3; ++t) {
     SCOPED_TRACE(t);
@@ -133,34 +155,29 @@ TEST_F(TimTest, EachTableRecoloursTheSamePixels) {
   expect_clean_end();
 }
 
-TEST_F(TimTest, ReadsTheTimWhereTheStreamStands) {
-  // A TIM in the middle of a file: every offset is counted from its first byte.
+TEST_F(TimTest, ReadsTheTimWhereItsEntryStands) {
+  // A TIM in the middle of a file, after bytes that are none: every offset is
+  // counted from its first byte.
   const tim_image tim = make_tim({.flags = 8, .units = 1, .rows = 2, .declared_tables = 2});
-  write_archive(path_, {{0, bytes(1000, 0x10)}, {1000, tim.data}});
-  FILE* f = cache_open(path_.c_str(), "rb-");
-  cache_seek(f, 1000, 0);
-  read_tim_set(f, 0);
-  cache_close(f);
-  expect_shows(read_bmp(out("TITLE00.bmp")), tim, 0);
-  expect_shows(read_bmp(out("TITLE01.bmp")), tim, 1);
+  const std::string path = archive("BJ.DAT");
+  write_archive(path, {{0, bytes(tim_pair_table.offsets[1], 0x10)}, {tim_pair_table.offsets[1], tim.data}});
+  EXPECT_EQ(convert(path), outcome::go_on);
+  EXPECT_EQ(written(), (std::set<std::string>{"BJ01.bmp", "BJ02.bmp"}));
+  expect_shows(read_bmp(out("BJ01.bmp")), tim, 0);
+  expect_shows(read_bmp(out("BJ02.bmp")), tim, 1);
 }
 
 // Viewer mode: the pixels are shown once and each table is waited for; [S]
 // saves the picture in the colours of the table being shown.
 TEST_F(TimTest, ViewerWaitsForEveryTableAndSavesOnS) {
   const tim_image tim = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 3});
-  write_archive(path_, {{0, tim.data}});
-  convert_only = 0;
-  wait_key = 1;
-  beep_on_wait = 0;
   scripted_keys::play("", "nsn");
-  FILE* f = cache_open(path_.c_str(), "rb-");
-  read_tim_set(f, -1);
-  cache_close(f);
+  EXPECT_EQ(view_title(tim.data), outcome::go_on);
   EXPECT_EQ(scripted_keys::state.waits, 3);
   EXPECT_EQ(written(), std::set<std::string>{"TITLE01.bmp"});
   expect_shows(read_bmp(out("TITLE01.bmp")), tim, 1);
-  EXPECT_EQ(wait_key, 1);
+  EXPECT_TRUE(ctx_.settings.wait_key);
+  expect_clean_end();
 }
 
 // What the screen showed at each wait: the rows drawn so far into the frame
@@ -184,19 +201,14 @@ void note_screen() {
 // On the screen each later table only recolours what was drawn once.
 TEST_F(TimTest, LaterTablesRecolourTheScreenWithoutDrawingAgain) {
   const tim_image tim = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 3});
-  write_archive(path_, {{0, tim.data}});
   pc98_configure({.pc98 = true, .extended_display = true});
   trace_keep(true);
-  display_mode = screen_setup();
-  ASSERT_EQ(display_mode, 1);
-  convert_only = 0;
-  wait_key = 1;
+  ctx_.settings.display_mode = screen_setup(&ctx_.screen);
+  ASSERT_EQ(ctx_.settings.display_mode, display_builtin);
   scripted_keys::play("", "nnn");
   scripted_keys::state.on_show = note_screen;
   shown_at_waits.clear();
-  FILE* f = cache_open(path_.c_str(), "rb-");
-  read_tim_set(f, -1);
-  cache_close(f);
+  EXPECT_EQ(view_title(tim.data), outcome::go_on);
   ASSERT_EQ(shown_at_waits.size(), 3u);
   EXPECT_GT(shown_at_waits[0].rows_drawn, 0u);
   for (int t = 0; t < 3; ++t) {

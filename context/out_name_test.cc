@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "context/run_context.h"
+
 struct out_name_case {
   const char* out_dir;
   const char* name;
@@ -12,7 +14,7 @@ struct out_name_case {
   const char* expected;
 };
 
-TEST(MakeOutName, NamesEveryPicture) {
+TEST(PictureName, NamesEveryPictureBehindItsOutputFolder) {
   const out_name_case cases[] = {
       {"OUT\\", "BG", -1, "OUT\\BG.bmp"},
       {"OUT\\", "BG", 0, "OUT\\BG00.bmp"},
@@ -26,38 +28,44 @@ TEST(MakeOutName, NamesEveryPicture) {
       {".\\", "BG", 0, ".\\BG00.bmp"},
       {"a/b\\", "TITLE", -1, "a/b\\TITLE.bmp"},
       {"OUT\\", "SAVELOAD", 0x7fff, "OUT\\SAVELO7fff.bmp"},
+      {"OUT\\", "SAVELOAD", 0x100, "OUT\\SAVELO100.bmp"},
+      // Past 16 bits the number keeps its digits instead of wrapping onto picture 0.
+      {"OUT\\", "SAVELOAD", 0x10000, "OUT\\SAVELO10000.bmp"},
       {"OUT\\", "", 1, "OUT\\01.bmp"},
   };
   for (const out_name_case& c : cases) {
-    out_name_reset();
-    std::strcpy(out_path, c.out_dir);
-    std::strcpy(in_name, c.name);
-    make_out_name(c.number);
-    EXPECT_STREQ(out_path, c.expected) << c.name << " " << c.number;
+    char name[out_name_max + 1];
+    char path[out_path_size];
+    picture_file_name(c.name, c.number, name);
+    picture_path(c.out_dir, name, path);
+    EXPECT_STREQ(path, c.expected) << c.name << " " << c.number;
   }
 }
 
-TEST(MakeOutName, EachNameReplacesTheLast) {
-  out_name_reset();
-  std::strcpy(out_path, "OUT\\");
-  std::strcpy(in_name, "SAVELOAD");
-  make_out_name(-1);
-  make_out_name(0x100);
-  EXPECT_STREQ(out_path, "OUT\\SAVELO100.bmp");
-  make_out_name(1);
-  EXPECT_STREQ(out_path, "OUT\\SAVELO01.bmp");
-  // Past 16 bits the number keeps its digits instead of wrapping onto picture 0.
-  make_out_name(0x10000);
-  EXPECT_STREQ(out_path, "OUT\\SAVELO10000.bmp");
+TEST(PictureName, EachNameReplacesTheLastInItsBuffer) {
+  char name[out_name_max + 1];
+  picture_file_name("SAVELOAD", -1, name);
+  picture_file_name("SAVELOAD", 0x100, name);
+  EXPECT_STREQ(name, "SAVELO100.bmp");
+  picture_file_name("SAVELOAD", 1, name);
+  EXPECT_STREQ(name, "SAVELO01.bmp");
 }
 
-TEST(MakeOutName, LongestNameFitsBehindTheLongestOutputDirectory) {
-  out_name_reset();
+TEST(PictureName, LongestNameFitsBehindTheLongestOutputDirectory) {
+  char name[out_name_max + 1];
+  picture_file_name("SAVELOAD", 0x7fffffff, name);
+  EXPECT_STREQ(name, "SAVELO7fffffff.bmp");
+  EXPECT_EQ(std::strlen(name), out_name_max);
+
   std::string dir(host_path_max - out_name_max - 2, 'd');
   dir += "\\";
-  std::strcpy(out_path, dir.c_str());
-  std::strcpy(in_name, "SAVELOAD");
-  make_out_name(0x7fffffff);
-  EXPECT_EQ(std::string(out_path), dir + "SAVELO7fffffff.bmp");
-  EXPECT_LT(std::strlen(out_path), host_path_max);
+  char path[out_path_size];
+  picture_path(dir.c_str(), name, path);
+  EXPECT_EQ(std::string(path), dir + "SAVELO7fffffff.bmp");
+  EXPECT_LT(std::strlen(path), host_path_max);
+
+  // An output folder as long as the run context holds still keeps the whole name.
+  const std::string longest(out_dir_size - 1, 'e');
+  picture_path(longest.c_str(), name, path);
+  EXPECT_EQ(std::string(path), longest + name);
 }

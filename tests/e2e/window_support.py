@@ -169,6 +169,10 @@ class Display:
             time.sleep(0.05)  # resized in between: take it again
         raise AssertionError("the %d x %d window does not lie whole on the screen" % (width, height))
 
+    def screen_shot(self):
+        """RGB bytes rows from the top of the whole screen."""
+        return self.run_tool(tool("import"), "-window", "root", "-depth", "8", "rgb:-")
+
     def save_png(self, window, path):
         self.run_tool(tool("import"), "-window", str(window), path)
 
@@ -478,9 +482,10 @@ def wait_until_shown(display, window, frame, proc, seconds=20):
     FILTER_TOLERANCE of it); returns None then, or what differs when it did
     not within `seconds`."""
     deadline = time.monotonic() + seconds
+    wanted = {}  # by the window's size
     while True:
         width, height, got = display.shot(window)
-        want = in_window(frame, width, height)
+        want = wanted.get((width, height)) or wanted.setdefault((width, height), in_window(frame, width, height))
         if place(width, height)[0]:
             if got == want:
                 return None

@@ -179,11 +179,10 @@ static void take_frame() {
 
 void window_paint_update(SDL_Window* window) {
   take_frame();
-  int width, height;
-  SDL_GetWindowSize(window, &width, &height);
-  window_rect seen = on_screen(window, width, height);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  window_rect seen = surface ? on_screen(window, surface->w, surface->h) : window_rect{};
   // Moved, the window may show on the screen a part that was never drawn.
-  if (!contains(drawn, seen)) repaint_needed = true;
+  if (!surface || !contains(drawn, seen)) repaint_needed = true;
   if (repaint_needed) {
     paint(window);
   } else if (update_needed && seen.w > 0) {

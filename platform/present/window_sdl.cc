@@ -49,13 +49,16 @@ static void update_title() {
 }
 
 static void open_window() {
-  // As large as the desktop allows at a whole-number scale.
+  // As large as the desktop allows at a whole-number scale; on a desktop
+  // smaller than the monitor, the monitor scaled down to fit it.
   SDL_Rect desktop;
-  int scale = 1;
-  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) scale = window_place(desktop.w, desktop.h).scale;
+  window_rect size = {0, 0, monitor_width, monitor_height};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    size = window_place(desktop.w, desktop.h).picture;
+  }
   window_title(shown_caption, title, sizeof title);
-  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, monitor_width * scale,
-                            monitor_height * scale, SDL_WINDOW_RESIZABLE);
+  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                            SDL_WINDOW_RESIZABLE);
   if (!window) {
     char reason[300];
     std::snprintf(reason, sizeof reason, "the window cannot be opened: %s", SDL_GetError());
@@ -63,7 +66,6 @@ static void open_window() {
     return;
   }
   window_x11_track(window);
-  SDL_SetWindowMinimumSize(window, monitor_width, monitor_height);
   window_paint_reset();
 }
 

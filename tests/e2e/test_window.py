@@ -1,6 +1,7 @@
 """The viewer in a window on a virtual X server (Xvfb): each picture is read
 back from the window and compared, pixel by pixel, with screen_model's frame
-at the window's scale, and the title read with it; keys are typed into the
+at the window's scale (scaled down in a small window, within the filter's
+tolerance), and the title read with it; keys are typed into the
 window; the window is closed as a window manager closes it, switched to full
 screen as a desktop does it, and its display lost. Also: which runs get a
 window at all, which never connect to a display, and a terminal the window
@@ -194,10 +195,6 @@ class WindowViewer(unittest.TestCase):
         display.keys("s")
         saved = os.path.join(out, "ITEM02.bmp")
         expect_shown(self, window, proc, frames[4], "ITEM03 after [s]", title("ITEM.DAT", "ITEM03.bmp", 4, 28, saved))
-        # Resized, the picture keeps a whole-number scale, centred on black.
-        for width, height in ((1000, 700), (1400, 1000), (640, 480)):
-            display.resize(window, width, height)
-            expect_shown(self, window, proc, frames[4], "ITEM03 in %d x %d" % (width, height))
         display.keys("space")
         expect_shown(self, window, proc, frames[5], "ITEM04, the save forgotten",
                      title("ITEM.DAT", "ITEM04.bmp", 5, 28))
@@ -206,6 +203,71 @@ class WindowViewer(unittest.TestCase):
         else:
             display.keys("Escape")
         proc.wait(timeout=30)
+
+    def test_a_window_of_any_size_shows_the_whole_screen(self):
+        # The largest whole-number scale that fits, centred on black; in a
+        # window smaller than the monitor, the monitor scaled down to fit,
+        # its shape kept (in_window models both).
+        frames = self.work.frames(False)
+        with self.work.running(display.env(host_env()), self.work.fresh("out")) as proc:
+            window = display.find_window(proc)
+            for width, height in ((1000, 700), (1400, 1000), (640, 480), (320, 240), (500, 300), (200, 600),
+                                  (639, 480)):
+                display.resize(window, width, height)
+                got = display.wait_for_size(window, proc, (width, height))
+                if got is not None:
+                    self.fail("the window is %d x %d, not %d x %d" % (got + (width, height)))
+                expect_shown(self, window, proc, frames[0], "CONFIG in %d x %d" % (width, height))
+            display.focus(window)
+            display.keys("space")
+            expect_shown(self, window, proc, frames[1], "ITEM00 in 639 x 480")
+            display.keys("Escape")
+            proc.wait(timeout=30)
+        self.assertEqual(proc.returncode, 0, proc.err)
+
+    def test_a_window_larger_than_the_screen(self):
+        # Only its part on the screen is drawn: moved, it shows there what it
+        # did not show before, still the whole-number scale.
+        frame = self.work.frames(False)[0]
+        width, height = 2000, 1400  # scale 2, the picture at (360, 220)
+        whole = window_support.in_window(frame, width, height)
+        with self.work.running(display.env(host_env()), self.work.fresh("out")) as proc:
+            window = display.find_window(proc)
+            display.resize(window, width, height)
+            for x, y in ((-600, -400), (0, 0), (-300, 0)):
+                display.run_tool(window_support.tool("xdotool"), "windowmove", "--sync", str(window), str(x), str(y))
+                rows = [whole[3 * (width * (row - y) - x):][:3 * display.width] for row in range(display.height)]
+                want = b"".join(rows)
+                deadline = time.monotonic() + 20
+                while display.screen_shot() != want:
+                    if time.monotonic() > deadline or proc.poll() is not None:
+                        self.fail("the window at (%d, %d) does not show its part of the picture" % (x, y))
+                    time.sleep(0.02)
+            proc.kill()
+
+    def test_the_navigation_keys_go_on_to_the_next_picture(self):
+        # The viewer does not tell these keys apart yet: each shows the next
+        # picture, none saves or stops the run; the keypad's with Num Lock off
+        # as the others. (Which code each key gives is the unit test's.)
+        keys = ["Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next", "BackSpace", "Return", "space", "q",
+                "KP_Left", "KP_Right", "KP_Up", "KP_Down", "KP_Home", "KP_End", "KP_Prior", "KP_Next", "KP_Enter"]
+        out = self.work.fresh("out")
+        with self.work.running(display.env(host_env()), out) as proc:
+            window = display.find_window(proc)
+            display.focus(window)
+            got = display.wait_for_title(window, proc, title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
+            self.assertIsNone(got, "the first picture's title")
+            for place, key in enumerate(keys, 1):
+                display.keys(key)
+                wanted = title("ITEM.DAT", "ITEM%02x.bmp" % (place - 1), place, 28)
+                got = display.wait_for_title(window, proc, wanted)
+                if got is not None:
+                    self.fail("after %s the title is %r, expected %r" % (key, got, wanted))
+            display.keys("Escape")
+            proc.wait(timeout=30)
+        self.assertEqual(proc.returncode, 0, proc.err)
+        self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * len(keys) + ABORTED)
+        self.assertEqual(os.listdir(out), [])
 
     def test_a_held_key_repeats_as_the_desktop_repeats_it(self):
         # [s] held past the desktop's repeat delay: the press and each repeat

@@ -17,6 +17,9 @@ import time
 
 # At this size the 640 x 480 monitor fits twice: the window opens at scale 2.
 SCREEN_WIDTH, SCREEN_HEIGHT = 1400, 1000
+# How far a channel of a picture scaled down may lie from in_window()'s: the
+# renderer's filter computes in fixed point (seen: 4 at most).
+FILTER_TOLERANCE = 6
 TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick"}
 SYSTEM_PATH = "/usr/bin:/bin"
 
@@ -165,6 +168,10 @@ class Display:
                 return width, height, rgb
             time.sleep(0.05)  # resized in between: take it again
         raise AssertionError("the %d x %d window does not lie whole on the screen" % (width, height))
+
+    def screen_shot(self):
+        """RGB bytes rows from the top of the whole screen."""
+        return self.run_tool(tool("import"), "-window", "root", "-depth", "8", "rgb:-")
 
     def save_png(self, window, path):
         self.run_tool(tool("import"), "-window", str(window), path)
@@ -387,27 +394,80 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def in_window(frame, width, height):
-    """What a window of `width` x `height` shows for the monitor's 640 x 480
-    RGB `frame`: scaled by the largest whole number that fits (at least 1),
-    each monitor pixel a square, centred on black. Worked out here, not
-    taken from the program."""
-    scale = max(1, min(width // 640, height // 480))
-    left, top = (width - 640 * scale) // 2, (height - 480 * scale) // 2
-    assert left >= 0 and top >= 0, "the window is no smaller than the monitor"
-    black_row = bytes(3 * width)
-    rows = [black_row] * top
-    margin_left, margin_right = bytes(3 * left), bytes(3 * (width - left - 640 * scale))
+def place(width, height):
+    """(scale, left, top, picture width, picture height) of the monitor's 640
+    x 480 picture in a window of `width` x `height`: the largest whole scale
+    that fits, or scale 0 where the window is smaller than the monitor and
+    the picture is scaled down to fit it, its shape kept (the other side
+    rounded to the nearest pixel); centred. Worked out here, not taken from
+    the program."""
+    scale = min(width // 640, height // 480)
+    if scale:
+        w, h = 640 * scale, 480 * scale
+    elif width * 480 <= height * 640:
+        w, h = width, (width * 480 + 320) // 640
+    else:
+        w, h = (height * 640 + 240) // 480, height
+    return scale, (width - w) // 2, (height - h) // 2, w, h
+
+
+def _scaled_up(frame, scale):
+    """Rows of the monitor's RGB `frame`, each pixel a square of `scale`."""
+    rows = []
     for y in range(480):
         line = frame[3 * 640 * y:3 * 640 * (y + 1)]
         wide = bytearray(3 * 640 * scale)
         for k in range(scale):
             for channel in range(3):
                 wide[3 * k + channel::3 * scale] = line[channel::3]
-        row = margin_left + bytes(wide) + margin_right
-        rows += [row] * scale
-    rows += [black_row] * (height - top - 480 * scale)
+        rows += [bytes(wide)] * scale
+    return rows
+
+
+def _taps(size, scaled):
+    """For each of `scaled` pixels that stand for `size` source pixels: the
+    two source pixels it lies between, centre on centre, and the weight of
+    the second."""
+    taps = []
+    for i in range(scaled):
+        at = min(max((i + 0.5) * size / scaled - 0.5, 0), size - 1)
+        first = int(at)
+        taps.append((first, min(first + 1, size - 1), at - first))
+    return taps
+
+
+def _scaled_down(frame, w, h):
+    """Rows of the monitor's RGB `frame` filtered down to `w` x `h` (linear
+    filtering between the four nearest pixels, as a renderer's linear
+    filter does)."""
+    columns, lines = _taps(640, w), _taps(480, h)
+    rows = []
+    for y0, y1, fy in lines:
+        row = bytearray(3 * w)
+        for x, (x0, x1, fx) in enumerate(columns):
+            for c in range(3):
+                top = frame[3 * (640 * y0 + x0) + c] * (1 - fx) + frame[3 * (640 * y0 + x1) + c] * fx
+                bottom = frame[3 * (640 * y1 + x0) + c] * (1 - fx) + frame[3 * (640 * y1 + x1) + c] * fx
+                row[3 * x + c] = int(top * (1 - fy) + bottom * fy + 0.5)
+        rows.append(bytes(row))
+    return rows
+
+
+def in_window(frame, width, height):
+    """What a window of `width` x `height` shows for the monitor's 640 x 480
+    RGB `frame`, as place() puts it, on black."""
+    scale, left, top, w, h = place(width, height)
+    picture = _scaled_up(frame, scale) if scale else _scaled_down(frame, w, h)
+    black_row = bytes(3 * width)
+    margin_left, margin_right = bytes(3 * left), bytes(3 * (width - left - w))
+    rows = [black_row] * top + [margin_left + row + margin_right for row in picture]
+    rows += [black_row] * (height - top - h)
     return b"".join(rows)
+
+
+def largest_difference(got, want):
+    """The largest difference of one colour channel between two pictures."""
+    return max((abs(a - b) for a, b in zip(got, want)), default=0)
 
 
 def first_difference(got, want, width):
@@ -417,16 +477,26 @@ def first_difference(got, want, width):
 
 
 def wait_until_shown(display, window, frame, proc, seconds=20):
-    """Waits until the window shows the monitor `frame` at its scale; returns
-    None then, or what differs when it did not within `seconds`."""
+    """Waits until the window shows the monitor `frame` as in_window() has it
+    (exactly at a whole scale; scaled down, each channel within
+    FILTER_TOLERANCE of it); returns None then, or what differs when it did
+    not within `seconds`."""
     deadline = time.monotonic() + seconds
+    wanted = {}  # by the window's size
     while True:
         width, height, got = display.shot(window)
-        want = in_window(frame, width, height)
-        if got == want:
-            return None
+        want = wanted.get((width, height)) or wanted.setdefault((width, height), in_window(frame, width, height))
+        if place(width, height)[0]:
+            if got == want:
+                return None
+            difference = first_difference(got, want, width)
+        else:
+            largest = largest_difference(got, want)
+            if largest <= FILTER_TOLERANCE:
+                return None
+            difference = "a colour %d off the picture scaled down" % largest
         if time.monotonic() > deadline or proc.poll() is not None:
-            return "%d x %d window: %s" % (width, height, first_difference(got, want, width))
+            return "%d x %d window: %s" % (width, height, difference)
         time.sleep(0.02)
 
 

@@ -171,11 +171,11 @@ void read_colours(const uint8_t* rows, const bmp_layout& layout, picture_file& o
 bool looks_like_bmp(std::span<const uint8_t> file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
 put_status read_bmp(std::span<const uint8_t> file, picture_file& out) {
+  out = picture_file{};
   if (!looks_like_bmp(file)) return put_status::refuse("not a BMP file");
   bmp_layout layout{};
   if (put_status s = read_layout(file, layout); !s.ok()) return s;
 
-  out = picture_file{};
   out.width = layout.width;
   out.height = layout.height;
   out.indexed = layout.bits <= 8;

@@ -12,6 +12,6 @@ bool looks_like_bmp(std::span<const uint8_t> file);
 // bytes, rows bottom-up or top-down, 4- and 8-bit indexed or 24- and 32-bit
 // colour, uncompressed (bit fields only where they are the plain 8-bit red,
 // green and blue). Anything else, and a truncated or corrupt file, is refused
-// with the reason; every size is checked against the file before anything is
-// allocated.
+// with the reason (`out` left empty); every size is checked against the file
+// before anything is allocated.
 put_status read_bmp(std::span<const uint8_t> file, picture_file& out);

@@ -140,6 +140,7 @@ bool looks_like_png(std::span<const uint8_t> file) {
 }
 
 put_status read_png(std::span<const uint8_t> file, picture_file& out) {
+  out = picture_file{};
   if (!looks_like_png(file)) return put_status::refuse("not a PNG file");
   png_source source{file.data(), file.size(), 0, false, {}};
   png_reader reader;
@@ -153,7 +154,6 @@ put_status read_png(std::span<const uint8_t> file, picture_file& out) {
   if (!read_header(reader.png, reader.info, &shape)) return libpng_refusal(source);
   if (put_status s = check_shape(shape, file.size()); !s.ok()) return s;
 
-  out = picture_file{};
   out.width = static_cast<int>(shape.width);
   out.height = static_cast<int>(shape.height);
   out.indexed = shape.colour_type == PNG_COLOR_TYPE_PALETTE;

@@ -12,5 +12,5 @@ bool looks_like_png(std::span<const uint8_t> file);
 // files (1, 2, 4 or 8 bits) keep their palette and indexes; grey (1 to 8
 // bits), grey with alpha, RGB and RGBA at 8 bits a channel read as colour,
 // grey widened exactly to RGB and alpha left out. 16-bit channels, and a
-// truncated or corrupt file, are refused with the reason.
+// truncated or corrupt file, are refused with the reason (`out` left empty).
 put_status read_png(std::span<const uint8_t> file, picture_file& out);

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Bytes a claim covers: where its two spans differ in length, the shorter.
+size_t length_of(const byte_claim& claim) { return std::min(claim.new_bytes.size(), claim.original.size()); }
+
 // The bits of byte k of `claim` that belong to values the claim changes.
 uint8_t changed_bits(const byte_claim& claim, size_t k) {
   const uint8_t* fresh = claim.new_bytes.data();
@@ -19,14 +22,14 @@ uint8_t changed_bits(const byte_claim& claim, size_t k) {
       return fresh[k] != old[k] ? 0xFF : 0;
     case value_size::word: {
       const size_t first = k & ~size_t{1};
-      const size_t last = std::min(first + 1, claim.new_bytes.size() - 1);
+      const size_t last = std::min(first + 1, length_of(claim) - 1);
       return fresh[first] != old[first] || fresh[last] != old[last] ? 0xFF : 0;
     }
   }
   return 0;
 }
 
-int64_t end_of(const byte_claim& claim) { return claim.offset + static_cast<int64_t>(claim.new_bytes.size()); }
+int64_t end_of(const byte_claim& claim) { return claim.offset + static_cast<int64_t>(length_of(claim)); }
 
 // The first byte where claims a and b (a starting no later) disagree, or -1.
 int64_t first_disagreement(const byte_claim& a, const byte_claim& b) {

@@ -18,7 +18,7 @@ enum class value_size { nibble, byte, word };
 struct byte_claim {
   int64_t offset = 0;                  // of the range's first byte in the archive
   std::span<const uint8_t> new_bytes;  // what the file gives
-  std::span<const uint8_t> original;   // what the archive holds there; as long as new_bytes
+  std::span<const uint8_t> original;   // what the archive holds there, as long (else the shorter counts)
   value_size values = value_size::byte;
   int file = 0;                        // the caller's number for the picture file
 };

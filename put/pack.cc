@@ -1,0 +1,51 @@
+#include "put/pack.h"
+
+#include <cstring>
+
+#include "stream/le_bytes.h"
+
+namespace {
+
+size_t row_bytes(int width, int bits) { return static_cast<size_t>(bits == 4 ? width / 2 : width); }
+
+}  // namespace
+
+size_t packed_pixel_bytes(int width, int height, int bits) { return row_bytes(width, bits) * static_cast<size_t>(height); }
+
+void pack_indexes(std::span<const uint8_t> indexes, int width, int height, int bits, std::span<uint8_t> out) {
+  if (bits != 4) {
+    std::memcpy(out.data(), indexes.data(), packed_pixel_bytes(width, height, bits));
+    return;
+  }
+  const size_t bytes = row_bytes(width, bits);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    uint8_t* dst = out.data() + static_cast<size_t>(y) * bytes;
+    for (size_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(row[2 * i] | row[2 * i + 1] << 4);
+  }
+}
+
+void unpack_indexes(std::span<const uint8_t> bytes, int width, int height, int bits, std::span<uint8_t> out) {
+  if (bits != 4) {
+    std::memcpy(out.data(), bytes.data(), packed_pixel_bytes(width, height, bits));
+    return;
+  }
+  const size_t count = row_bytes(width, bits);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = bytes.data() + static_cast<size_t>(y) * count;
+    uint8_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (size_t i = 0; i < count; ++i) {
+      row[2 * i] = src[i] & 0x0F;
+      row[2 * i + 1] = static_cast<uint8_t>(src[i] >> 4);
+    }
+    if (width % 2 != 0) row[width - 1] = 0;
+  }
+}
+
+void pack_table(std::span<const uint16_t> table, std::span<uint8_t> out) {
+  for (size_t i = 0; i < table.size(); ++i) write_le16(out.data() + 2 * i, table[i]);
+}
+
+void unpack_table(std::span<const uint8_t> bytes, std::span<uint16_t> out) {
+  for (size_t i = 0; i < out.size(); ++i) out[i] = read_le16(bytes.data() + 2 * i);
+}

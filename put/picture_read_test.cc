@@ -1,0 +1,52 @@
+#include "put/picture_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "put/test_pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("DATVISTA_TEST_TMP");
+    folder_ = fs::path(tmp ? tmp : "/tmp") / "put" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  std::string file(const char* name, const put_test::bytes& content) const {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                               static_cast<std::streamsize>(content.size()));
+    return path.string();
+  }
+
+  fs::path folder_;
+};
+
+// The content decides, not the name: a BMP under a .png name reads as BMP.
+TEST_F(PictureRead, ReadsByContent) {
+  const picture_file want = put_test::sample_picture(3, 2, false);
+  picture_file got;
+  const put_status s = read_picture_file(file("edited.png", put_test::make_bmp(want, {.bits = 24})).c_str(), got);
+  ASSERT_TRUE(s.ok()) << s.reason;
+  EXPECT_EQ(got.pixels, want.pixels);
+  EXPECT_EQ(read_picture_bytes(put_test::bytes(60, 'x'), got).reason, "neither a BMP nor a PNG file");
+}
+
+TEST_F(PictureRead, FileThatCannotBeReadIsRefusedWithTheSystemsReason) {
+  picture_file got;
+  EXPECT_EQ(read_picture_file((folder_ / "missing.bmp").c_str(), got).reason, "No such file or directory");
+  EXPECT_EQ(read_picture_file(folder_.c_str(), got).reason, "not a regular file");
+}
+
+}  // namespace

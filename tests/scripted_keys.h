@@ -18,7 +18,7 @@ struct script {
   int shows = 0;
   bool ended = false;
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
-  picture_caption caption;      // the place the last show named
+  picture_caption caption = {};  // the place the last show named
 };
 
 inline script state;

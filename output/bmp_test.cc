@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "context/palette.h"
-#include "platform/console.h"
-#include "test_support.h"
-#include "tests/run_state.h"
-
 namespace {
+
+uint8_t palette[256 * 4];
 
 // Everything write_bmp_header writes for one picture.
 std::vector<uint8_t> header_bytes(int width, int height, int colours) {
   FILE* out = std::tmpfile();
-  write_bmp_header(out, width, height, colours);
+  EXPECT_TRUE(write_bmp_header(out, width, height, colours, palette));
   std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(out)));
   std::rewind(out);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), out);
@@ -28,10 +26,8 @@ std::vector<uint8_t> header_bytes(int width, int height, int colours) {
 class BmpHeader : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state_reset();
     for (int i = 0; i < 1024; ++i) palette[i] = static_cast<uint8_t>(i * 7 + 3);
   }
-  void TearDown() override { run_state_reset(); }
 };
 
 TEST_F(BmpHeader, SixteenColoursFieldByField) {
@@ -70,20 +66,17 @@ TEST_F(BmpHeader, TemplateIsLeftUnchanged) {
   EXPECT_EQ(bmp_header_template[28], 8);     // biBitCount
 }
 
-using test_support::console_to_stderr;
-
-TEST(WriteOrQuitDeathTest, ShortWriteEndsTheRunWithStatusOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        console_set_sink(console_to_stderr);
-        FILE* read_only = std::fopen("/dev/null", "rb");
-        const char byte = 'x';
-        write_or_quit(&byte, 1, 1, read_only);
-        std::fflush(read_only);
-        std::fprintf(stderr, "went on");
-      },
-      ::testing::ExitedWithCode(1), "\nﾌｧｲﾙが書けません.\n");
+// The caller turns a short write into the run's error (see picture_save).
+TEST_F(BmpHeader, AShortWriteSaysSoWithErrnoSet) {
+  for (int colours : {16, 256}) {
+    SCOPED_TRACE(colours);
+    FILE* read_only = std::fopen("/dev/null", "rb");
+    ASSERT_NE(read_only, nullptr);
+    errno = 0;
+    EXPECT_FALSE(write_bmp_header(read_only, 4, 4, colours, palette));
+    EXPECT_NE(errno, 0);
+    std::fclose(read_only);
+  }
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 
 #include <string>
 
-#include "context/settings.h"
+#include "context/texts.h"
 #include "platform/console.h"
-#include "platform/host_exit.h"
 #include "platform/present/presenter.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"
@@ -21,7 +20,6 @@ namespace {
 
 using test_support::capture_console;
 using test_support::console_text;
-using test_support::console_to_stderr;
 
 // Settings as in viewer mode; keys from a script.
 class KeyPause : public ::testing::Test {
@@ -33,19 +31,22 @@ class KeyPause : public ::testing::Test {
   }
   void TearDown() override { run_state_reset(); }
 
-  // key_pause's answer when `typed_ahead` was typed before it and `key`
-  // answered its wait.
-  int answer(const std::string& typed_ahead, char key) {
+  // key_pause's answer, waiting, when `typed_ahead` was typed before it and
+  // `key` answered its wait.
+  pause_answer answer(const std::string& typed_ahead, char key) {
     scripted_keys::play(typed_ahead, std::string(1, key));
-    return key_pause();
+    return key_pause(&ctx_, true);
   }
+  run_context ctx_;
 };
 
 TEST_F(KeyPause, SAndLowerSAskForASaveOtherKeysGoOn) {
+  const pause_answer save = pause_answer::save, next = pause_answer::next;
   struct {
     char key;
-    int result;
-  } cases[] = {{'S', 1}, {'s', 1}, {'x', 0}, {'\r', 0}, {'\0', 0}, {'5', 0}};
+    pause_answer result;
+  } cases[] = {{'S', save}, {'s', save}, {'x', next}, {'\r', next}, {'\0', next}, {'5', next}};
+  std::snprintf(ctx_.caption.picture, sizeof ctx_.caption.picture, "BG0a.bmp");
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.key));
     console_text.clear();
@@ -53,12 +54,13 @@ TEST_F(KeyPause, SAndLowerSAskForASaveOtherKeysGoOn) {
     EXPECT_EQ(console_text, "\a") << "the bell before the wait";
     EXPECT_EQ(scripted_keys::state.waits, 1);
     EXPECT_EQ(scripted_keys::state.shows, 1) << "the screen shown once, at the wait";
+    EXPECT_STREQ(scripted_keys::state.caption.picture, "BG0a.bmp") << "shown at the run's place";
   }
 }
 
 TEST_F(KeyPause, WithoutTheBellStillWaits) {
-  beep_on_wait = 0;
-  EXPECT_EQ(answer("", 's'), 1);
+  ctx_.settings.beep_on_wait = false;
+  EXPECT_EQ(answer("", 's'), pause_answer::save);
   EXPECT_EQ(console_text, "");
   EXPECT_EQ(scripted_keys::state.waits, 1);
 }
@@ -67,22 +69,25 @@ TEST_F(KeyPause, KeysTypedBeforeTheWaitAreNotTheAnswer) {
   struct {
     const char* typed_ahead;
     char key;
-    int result;
-  } cases[] = {{"S", 'n', 0}, {"xS", 'n', 0}, {"xsS", 'n', 0}, {"x\x1b", 'S', 1}, {"n", 's', 1}};
+    pause_answer result;
+  } cases[] = {{"S", 'n', pause_answer::next},
+               {"xS", 'n', pause_answer::next},
+               {"xsS", 'n', pause_answer::next},
+               {"x\x1b", 'S', pause_answer::save},
+               {"n", 's', pause_answer::save}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed_ahead);
     EXPECT_EQ(answer(c.typed_ahead, c.key), c.result);
   }
 }
 
-TEST_F(KeyPause, WithoutWaitKeyNeverWaitsNorSaves) {
-  wait_key = 0;
-  for (int convert : {0, 1}) {
+TEST_F(KeyPause, WithoutWaitingNeverWaitsNorSaves) {
+  for (bool convert : {false, true}) {
     for (const char* typed_ahead : {"", "S", "s", "xy"}) {
       SCOPED_TRACE(std::string(typed_ahead) + " convert_only " + std::to_string(convert));
-      convert_only = static_cast<int16_t>(convert);
+      ctx_.settings.convert_only = convert;
       scripted_keys::play(typed_ahead, "");
-      EXPECT_EQ(key_pause(), 0);
+      EXPECT_EQ(key_pause(&ctx_, false), pause_answer::next);
       EXPECT_EQ(scripted_keys::state.waits, 0);
       // A viewer run that does not wait still shows the picture; a converter run shows nothing.
       EXPECT_EQ(scripted_keys::state.shows, convert ? 0 : 1);
@@ -91,64 +96,62 @@ TEST_F(KeyPause, WithoutWaitKeyNeverWaitsNorSaves) {
   EXPECT_EQ(console_text, "") << "no bell";
 }
 
-using KeyPauseDeathTest = KeyPause;
-
-TEST_F(KeyPauseDeathTest, EscapeOrTheEndOfInputEndsTheRunWithStatusZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* aborted = "\n中断します.\n";
+// The run's end prints the stop's message (run/quit.cc); the pause only
+// answers, after the bell where it waited.
+TEST_F(KeyPause, EscapeOrTheEndOfInputStopsTheRun) {
   struct {
     const char* what;
-    int wait;
+    bool wait;
     const char* typed_ahead;
     const char* answers;
+    const char* printed;
   } cases[] = {
-      {"[ESC] typed ahead, waiting", 1, "\x1bS", "n"},
-      {"[ESC] typed ahead, not waiting", 0, "\x1bS", ""},
-      {"[ESC] as the answer", 1, "", "\x1b"},
-      {"input ends while waiting", 1, "S", ""},
+      {"[ESC] typed ahead, waiting", true, "\x1bS", "n", ""},
+      {"[ESC] typed ahead, not waiting", false, "\x1bS", "", ""},
+      {"[ESC] as the answer", true, "", "\x1b", "\a"},
+      {"input ends while waiting", true, "S", "", "\a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          console_set_sink(console_to_stderr);
-          wait_key = static_cast<int16_t>(c.wait);
-          scripted_keys::play(c.typed_ahead, c.answers);
-          key_pause();
-        },
-        ::testing::ExitedWithCode(0), aborted);
+    console_text.clear();
+    scripted_keys::play(c.typed_ahead, c.answers);
+    EXPECT_EQ(key_pause(&ctx_, c.wait), pause_answer::stop);
+    EXPECT_EQ(console_text, c.printed);
+    EXPECT_EQ(ctx_.error.message, nullptr) << "no error";
+    EXPECT_FALSE(ctx_.error.told);
   }
 }
 
-// A presenter that cannot go on ends the run as an error does: its reason on
-// standard error, the console line closed (a frame that cannot be written
-// with the cannot-write message), status 1; whether the pause waits or not.
-TEST_F(KeyPauseDeathTest, AScreenThatFailsEndsTheRunAsAnError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A presenter that cannot go on fails the run as an error does: its reason
+// for standard error, and a frame that cannot be written with the
+// cannot-write message; whether the pause waits or not.
+TEST_F(KeyPause, AScreenThatFailsFailsTheRun) {
   struct {
     const char* what;
-    int wait;
+    bool wait;
     void (*fail)();
-    const char* said;
+    const char* message;
+    const char* file;
+    const char* reason;
   } cases[] = {
-      {"display lost at the wait", 1,
-       [] { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); },
-       "datvista: DISPLAY: the display was lost\n\n$"},
-      {"frame not written, not waiting", 0,
+      {"display lost at the wait", true,
+       [] { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); }, nullptr, "DISPLAY",
+       "the display was lost"},
+      {"frame not written, not waiting", false,
        [] { presenter_fail(presenter_fault::frame_not_written, "f/000002.png", "No space left on device"); },
-       "datvista: f/000002.png: No space left on device\n\nﾌｧｲﾙが書けません.\n$"},
+       text_cannot_write, "f/000002.png", "No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT(
-        {
-          console_set_sink(console_to_stderr);
-          wait_key = static_cast<int16_t>(c.wait);
-          scripted_keys::play("", "x");
-          scripted_keys::state.on_show = c.fail;
-          key_pause();
-        },
-        ::testing::ExitedWithCode(1), c.said);
+    ctx_ = run_context{};
+    scripted_keys::play("", "x");
+    scripted_keys::state.on_show = c.fail;
+    EXPECT_EQ(key_pause(&ctx_, c.wait), pause_answer::fail);
+    EXPECT_EQ(ctx_.error.message, c.message);
+    EXPECT_EQ(ctx_.error.status, exit_error);
+    EXPECT_TRUE(ctx_.error.told);
+    EXPECT_STREQ(ctx_.error.what, c.file);
+    EXPECT_STREQ(ctx_.error.reason, c.reason);
   }
 }
 
@@ -158,7 +161,6 @@ int child_console = -1;
 void console_to_child_pipe(const char* data, size_t size) {
   if (write(child_console, data, size) != static_cast<ssize_t>(size)) _exit(97);
 }
-[[noreturn]] void exit_at_once(int status) { _exit(status); }
 
 TEST(KeyPauseOnATerminal, HangUpEndsTheWaitLikeEscape) {
   pty_stdin terminal;
@@ -176,9 +178,10 @@ TEST(KeyPauseOnATerminal, HangUpEndsTheWaitLikeEscape) {
     run_state_reset();
     child_console = console[1];
     console_set_sink(console_to_child_pipe);
-    host_exit_hook = exit_at_once;
-    key_pause();
-    _exit(99);  // a wait that ended without ending the run
+    run_context ctx;
+    const pause_answer answer = key_pause(&ctx, true);
+    console_flush();
+    _exit(answer == pause_answer::stop ? 0 : 99);
   }
   close(console[1]);
   usleep(200 * 1000);  // the child is in its wait by now
@@ -190,7 +193,7 @@ TEST(KeyPauseOnATerminal, HangUpEndsTheWaitLikeEscape) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(said, "\a\n中断します.\n");
+  EXPECT_EQ(said, "\a");
 }
 
 }  // namespace

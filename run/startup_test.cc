@@ -1,54 +1,57 @@
 #include "run/startup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "context/out_name.h"
-#include "context/quit.h"
-#include "context/settings.h"
+#include "context/run_error.h"
 #include "context/texts.h"
 #include "platform/console.h"
-#include "platform/host_exit.h"
 #include "platform/pc98/trace.h"
+#include "stderr_capture.h"
+#include "run_end.h"
+#include "stdin_pipe.h"
 #include "stream/cache_stream.h"
 #include "tests/run_state.h"
-
-// The run ends in host_exit; the hook brings it back here with its status.
-static std::jmp_buf run_end;
-static int end_status = -1;
-static void catch_exit(int status) {
-  end_status = status;
-  std::longjmp(run_end, 1);
-}
+#include "tools/gen/generator.h"
 
 static std::string caught;
 static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }
 
+// A scratch folder, which is also the current one (the default output
+// folder), with an output folder OUT and one archive, in/CONFIG.DAT.
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_run();
-    host_exit_hook = catch_exit;
     const char* base = std::getenv("DATVISTA_TEST_TMP");
     std::string root = base ? base : "/tmp";
     mkdir(root.c_str(), 0755);
     tmp_ = root + "/startup_XXXXXX";
     ASSERT_NE(mkdtemp(tmp_.data()), nullptr);
     ASSERT_EQ(mkdir((tmp_ + "/OUT").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp_ + "/in").c_str(), 0755), 0);
+    gen_archive config;
+    ASSERT_TRUE(gen_build_archive("CONFIG", gen_default_seed, config));
+    std::ofstream(tmp_ + "/in/CONFIG.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(config.bytes.data()), static_cast<std::streamsize>(config.bytes.size()));
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(tmp_.c_str()), 0);
   }
   void TearDown() override {
+    ASSERT_EQ(chdir(cwd_), 0);
     unsetenv("DATVISTA_SCREEN");
     unsetenv("DATVISTA_MACHINE");
-    host_exit_hook = nullptr;
     console_reset();
-    std::string command = "rm -rf '" + tmp_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::remove_all(tmp_);
   }
   void reset_run() {
     run_state_reset();
@@ -63,85 +66,119 @@ class StartupTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& word : storage) argv.push_back(word.data());
     argv.push_back(nullptr);
-    end_status = -1;
-    if (setjmp(run_end) == 0) run_datvista(static_cast<int>(storage.size()), argv.data());
-    return end_status;
+    return run_end::run([&] { run_datvista(static_cast<int>(storage.size()), argv.data()); });
+  }
+  // "@" at the start of `text` stands for the scratch folder.
+  std::string expand(std::string text) const {
+    if (!text.empty() && text[0] == '@') text = tmp_ + text.substr(1);
+    return text;
+  }
+  std::string shorten(std::string text) const {
+    for (size_t at; (at = text.find(tmp_)) != std::string::npos;) text.replace(at, tmp_.size(), "@");
+    return text;
+  }
+
+  // What a run on `words` did with in/CONFIG.DAT, where a viewer run shows
+  // frames and standard input has ended: "shown" (a frame was written),
+  // "bell", "waited" (the wait found the input ended and stopped the run),
+  // "saved FILE" and "told LINE" (standard error), in that order, "@" for
+  // the scratch folder.
+  std::string observe(const std::vector<std::string>& words) {
+    const std::string frames = tmp_ + "/frames";
+    std::filesystem::remove_all(frames);
+    std::filesystem::create_directory(frames);
+    setenv("DATVISTA_SCREEN", ("frames:" + frames).c_str(), 1);
+    reset_run();
+    std::string told;
+    {
+      stdin_pipe input;
+      input.close_writer();
+      stderr_capture errors;
+      run(words);
+      told = errors.text();
+    }
+    unsetenv("DATVISTA_SCREEN");
+    std::vector<std::string> seen;
+    std::ifstream list(frames + "/frames.tsv");
+    std::string line;
+    if (std::getline(list, line)) seen.push_back("shown");
+    if (caught.find('\a') != std::string::npos) seen.push_back("bell");
+    if (caught.find(text_aborted) != std::string::npos) seen.push_back("waited");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_)) {
+      if (e.path().filename() != "CONFIG.bmp") continue;
+      seen.push_back("saved " + shorten(e.path().string()));
+      std::filesystem::remove(e.path());
+    }
+    if (!told.empty()) seen.push_back("told " + shorten(told.substr(0, told.size() - 1)));
+    std::string all;
+    for (const std::string& s : seen) all += (all.empty() ? "" : ", ") + s;
+    return all;
   }
   std::string tmp_;
+  char cwd_[4096] = {};
 };
 
 struct settings_case {
-  std::vector<std::string> words;  // "@" stands for the scratch directory
-  int status;
-  int wait_key, beep_on_wait, convert_only;  // -1: not looked at
-  const char* out_dir;                        // "@" as above; null: not looked at
+  std::vector<std::string> words;  // "@" stands for the scratch folder, "%" for the pattern
+  int status;                      // the pattern matching nothing
+  const char* seen;                // the pattern matching in/CONFIG.DAT (see observe); null: not looked at
 };
 
 TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
-  const char* none = "@/none/*.DAT";  // matches nothing: no archive is read
+  const char* converted = "saved @/CONFIG.bmp";
+  const char* into_out = "saved @/OUT/CONFIG.bmp";
   const settings_case cases[] = {
-      {{"-c", none}, 0, 0, 1, 1, ".\\"},
-      {{"/C", none}, 0, 0, 1, 1, ".\\"},
-      {{"-kb", none}, 0, 0, 1, -1, ".\\"},
-      {{"/b", none}, 0, -1, 0, -1, ".\\"},
-      {{"-B", none}, 0, -1, 0, -1, ".\\"},
-      {{"-c"}, 0, 0, 1, 1, nullptr},
-      {{none}, 0, -1, 1, -1, ".\\"},
-      {{"-c", none, "@/OUT"}, 0, -1, -1, -1, "@/OUT\\"},
-      {{"-c", none, "@/OUT\\"}, 0, -1, -1, -1, "@/OUT\\"},
-      {{"-c", none, "@/OUT/"}, 0, -1, -1, -1, "@/OUT\\"},
-      {{"-c", none, "@\\OUT", "ignored"}, 0, -1, -1, -1, "@\\OUT\\"},
-      {{"-c", none, "A:"}, 0, -1, -1, -1, "A:"},
-      {{"-c", none, "A:\\"}, 0, -1, -1, -1, "A:\\"},
-      {{"-c", none, "AB:\\"}, 0, -1, -1, -1, "AB:\\"},
-      {{"-c", none, "AB:"}, exit_error, -1, -1, -1, nullptr},
-      {{"-c", none, "@/MISSING"}, exit_error, -1, -1, -1, nullptr},
-      {{"-c", none, ""}, exit_error, -1, -1, -1, nullptr},
-      {{"-c", none, "\\"}, exit_error, -1, -1, -1, nullptr},
-      {{"-c", none, "/"}, exit_error, -1, -1, -1, nullptr},
-      {{"-c", none, "@/OUT\\\\"}, exit_error, -1, -1, -1, nullptr},
-      {{}, exit_usage, -1, -1, -1, nullptr},
-      {{"-x", none}, exit_usage, -1, -1, -1, nullptr},
-      {{"-"}, exit_usage, -1, -1, -1, nullptr},
-      {{"/"}, exit_usage, -1, -1, -1, nullptr},
+      {{"-c", "%"}, 0, converted},
+      {{"/C", "%"}, 0, converted},
+      {{"-kb", "%"}, 0, "shown"},  // only the second character counts: -k
+      {{"/b", "%"}, 0, "shown, waited"},
+      {{"-B", "%"}, 0, "shown, waited"},
+      {{"-c"}, 0, nullptr},
+      {{"%"}, 0, "shown, bell, waited"},
+      {{"-c", "%", "@/OUT"}, 0, into_out},
+      {{"-c", "%", "@/OUT\\"}, 0, into_out},
+      {{"-c", "%", "@/OUT/"}, 0, into_out},
+      {{"-c", "%", "@\\OUT", "ignored"}, 0, into_out},
+      // A drive is taken as it is, and names no host file.
+      {{"-c", "%", "A:"}, 0, "told datvista: A:CONFIG.bmp: No such file or directory"},
+      {{"-c", "%", "A:\\"}, 0, "told datvista: A:\\CONFIG.bmp: No such file or directory"},
+      {{"-c", "%", "AB:\\"}, 0, "told datvista: AB:/CONFIG.bmp: No such file or directory"},
+      {{"-c", "%", "AB:"}, exit_error, nullptr},
+      {{"-c", "%", "@/MISSING"}, exit_error, nullptr},
+      {{"-c", "%", ""}, exit_error, nullptr},
+      {{"-c", "%", "\\"}, exit_error, nullptr},
+      {{"-c", "%", "/"}, exit_error, nullptr},
+      {{"-c", "%", "@/OUT\\\\"}, exit_error, nullptr},
+      {{}, exit_usage, nullptr},
+      {{"-x", "%"}, exit_usage, nullptr},
+      {{"-"}, exit_usage, nullptr},
+      {{"/"}, exit_usage, nullptr},
       // The Linux words, whole words only; the rest keep the DOS rules.
-      {{"--help"}, exit_normal, 1, 1, 0, nullptr},
-      {{"--version"}, exit_normal, 1, 1, 0, nullptr},
-      {{"--help", none}, exit_normal, 1, 1, 0, nullptr},
-      {{"--version", "-c", none}, exit_normal, 1, 1, 0, nullptr},
-      {{"--helpme"}, exit_usage, -1, -1, -1, nullptr},
-      {{"--x", none}, exit_usage, -1, -1, -1, nullptr},
-      {{"--HELP"}, exit_usage, -1, -1, -1, nullptr},
-      {{"--"}, exit_usage, -1, -1, -1, nullptr},
-      {{"-help"}, exit_usage, -1, -1, -1, nullptr},
-      {{"-version"}, exit_usage, -1, -1, -1, nullptr},
-      {{"/help"}, exit_normal, -1, -1, -1, nullptr},  // a path, the pattern
-      {{"-c", "--help"}, exit_normal, 0, 1, 1, ".\\"},  // a second word is the pattern
+      {{"--help"}, exit_normal, nullptr},
+      {{"--version"}, exit_normal, nullptr},
+      {{"--help", "%"}, exit_normal, ""},
+      {{"--version", "-c", "%"}, exit_normal, ""},
+      {{"--helpme"}, exit_usage, nullptr},
+      {{"--x", "%"}, exit_usage, ""},
+      {{"--HELP"}, exit_usage, nullptr},
+      {{"--"}, exit_usage, nullptr},
+      {{"-help"}, exit_usage, nullptr},
+      {{"-version"}, exit_usage, nullptr},
+      {{"/help"}, exit_normal, nullptr},  // a path, the pattern
+      {{"-c", "--help"}, exit_normal, nullptr},  // a second word is the pattern
   };
-  auto expand = [this](std::string text) {
-    if (!text.empty() && text[0] == '@') text = tmp_ + text.substr(1);
-    return text;
+  auto words_with = [this](const std::vector<std::string>& words, const std::string& pattern) {
+    std::vector<std::string> expanded;
+    for (const std::string& word : words) expanded.push_back(word == "%" ? pattern : expand(word));
+    return expanded;
   };
   for (const settings_case& c : cases) {
-    reset_run();
-    std::vector<std::string> words;
     std::string label;
-    for (const std::string& word : c.words) {
-      words.push_back(expand(word));
-      label += "[" + word + "] ";
-    }
-    EXPECT_EQ(run(words), c.status) << label;
-    if (c.wait_key >= 0) {
-      EXPECT_EQ(wait_key, c.wait_key) << label;
-    }
-    if (c.beep_on_wait >= 0) {
-      EXPECT_EQ(beep_on_wait, c.beep_on_wait) << label;
-    }
-    if (c.convert_only >= 0) {
-      EXPECT_EQ(convert_only, c.convert_only) << label;
-    }
-    if (c.out_dir) {
-      EXPECT_EQ(std::string(out_path), expand(c.out_dir)) << label;
+    for (const std::string& word : c.words) label += "[" + word + "] ";
+    reset_run();
+    EXPECT_EQ(run(words_with(c.words, tmp_ + "/none/*.DAT")), c.status) << label;
+    if (c.seen) {
+      EXPECT_EQ(observe(words_with(c.words, tmp_ + "/in/CONFIG.DAT")), c.seen) << label;
     }
   }
 }
@@ -170,7 +207,9 @@ TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {
   std::string fits = tmp_ + "/OUT";
   while (fits.size() + 1 + out_name_max + 1 < host_path_max) fits.insert(tmp_.size(), "/");
   EXPECT_EQ(run({"-c", tmp_ + "/none/*.DAT", fits}), exit_normal);
-  EXPECT_EQ(std::string(out_path), fits + "\\");
+  reset_run();
+  EXPECT_EQ(run({"-c", tmp_ + "/in/CONFIG.DAT", fits}), exit_normal);
+  EXPECT_TRUE(std::filesystem::exists(tmp_ + "/OUT/CONFIG.bmp"));
 
   reset_run();
   std::string too_long = "/" + fits;
@@ -205,4 +244,46 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
       EXPECT_EQ(trace_entries()[trace_size() - 2].call, call_board_close) << "restored";
     }
   }
+}
+
+// --list: no banner, the listing on standard output, status 3 when a listed
+// archive is damaged; a call without exactly one pattern is refused.
+TEST_F(StartupTest, ListingRuns) {
+  const std::string header = "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n";
+  ASSERT_EQ(mkdir((tmp_ + "/damaged").c_str(), 0755), 0);
+  std::ofstream(tmp_ + "/damaged/ITEM.DAT") << "cut short";
+  const std::string refusal = "datvista: --list takes one pattern: datvista --list 'game/*.DAT'\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    const char* first_line;  // null: nothing on standard output
+    std::string told;
+  } cases[] = {
+      {{"--list", "@/in/*.DAT"}, exit_normal, "CONFIG.DAT\tCONFIG.bmp\t", ""},
+      {{"--list", "@/none/*.DAT"}, exit_normal, nullptr, "datvista: @/none/*.DAT: no matching file\n"},
+      {{"--list", "@/damaged/*.DAT"}, exit_damaged, "ITEM.DAT\tITEM00.bmp\t",
+       "datvista: @/damaged/ITEM.DAT: cut short (9 of 88,704 bytes): 1 picture partly black, 27 pictures black\n"},
+      {{"--list"}, exit_usage, nullptr, refusal},
+      {{"--list", "a", "b"}, exit_usage, nullptr, refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "no pattern");
+    reset_run();
+    std::vector<std::string> words;
+    for (const std::string& word : c.words) words.push_back(expand(word));
+    stderr_capture errors;
+    EXPECT_EQ(run(words), c.status);
+    EXPECT_EQ(shorten(errors.text()), c.told);
+    EXPECT_EQ(caught.find(text_banner), std::string::npos) << "no banner";
+    if (c.status == exit_usage) {
+      EXPECT_EQ(caught, "");
+    } else {
+      EXPECT_EQ(caught.rfind(header, 0), 0u) << caught;
+      if (c.first_line) {
+        EXPECT_EQ(caught.find(c.first_line), header.size());
+      }
+    }
+  }
+  EXPECT_EQ(std::filesystem::directory_iterator(tmp_ + "/OUT"), std::filesystem::directory_iterator())
+      << "nothing written";
 }

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "context/palette.h"
-#include "context/settings.h"
+#include "context/run_context.h"
 #include "machine_fixture.h"
 #include "output/screen/screen.h"
 #include "platform/pc98/board.h"
@@ -21,7 +20,8 @@ class Draw : public MachineTest {
  protected:
   void enter(const char* machine) {
     use_machine(machine);
-    display_mode = screen_setup();
+    screen_ = screen_state{};
+    mode_ = screen_setup(&screen_);
     take_trace();
   }
   // Entered, every pixel 0xEE, and a previous picture of prev_w x prev_h
@@ -31,8 +31,8 @@ class Draw : public MachineTest {
     std::memset(memory.frame, 0xEE, sizeof memory.frame);
     std::memset(board_surface, 0xEE, sizeof board_surface);
     if (prev_w) {
-      prev_width = static_cast<int16_t>(prev_w);
-      prev_height = static_cast<int16_t>(prev_h);
+      screen_.prev_width = static_cast<int16_t>(prev_w);
+      screen_.prev_height = static_cast<int16_t>(prev_h);
     }
   }
   static uint8_t pixel(int x, int y) { return memory.frame[y * 640 + x]; }
@@ -48,6 +48,9 @@ class Draw : public MachineTest {
     }
     return runs;
   }
+  int16_t mode_ = display_not_probed;
+  screen_state screen_;
+  uint8_t palette_[256 * 4] = {};
 };
 
 TEST_F(Draw, RowsGoThroughTheBankedWindow) {
@@ -75,7 +78,7 @@ TEST_F(Draw, RowsGoThroughTheBankedWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    draw_rows(c.x, c.y, c.width, 1, row);
+    draw_rows(mode_, c.x, c.y, c.width, 1, row);
     EXPECT_EQ(take_trace(), c.trace);
   }
   EXPECT_EQ(pixel(0, 51), 0);
@@ -95,22 +98,22 @@ TEST_F(Draw, RowsCutAtTheRightStillStandTheirWidthApart) {
   enter("pc9821");
   uint8_t rows[2 * 8];
   std::iota(rows, rows + 16, 1);
-  draw_rows(636, 0, 8, 2, rows);
+  draw_rows(mode_, 636, 0, 8, 2, rows);
   EXPECT_EQ(pixel(636, 0), 1);
   EXPECT_EQ(pixel(639, 0), 4);
   EXPECT_EQ(pixel(636, 1), 9);
   EXPECT_EQ(pixel(639, 1), 12);
 
   enter("pc9821+board");
-  draw_rows(636, 478, 8, 2, rows);
+  draw_rows(mode_, 636, 478, 8, 2, rows);
   EXPECT_EQ(take_trace(), lines{"board_put_rect 636 478 643 479 1"});
   EXPECT_EQ(board_pixel(639, 478), 4);
   EXPECT_EQ(board_pixel(636, 479), 9);
-  draw_rows(-4, 0, 8, 1, rows);
+  draw_rows(mode_, -4, 0, 8, 1, rows);
   EXPECT_EQ(board_pixel(0, 0), 5) << "the board shows the part inside its surface";
 }
 
-void fill_palette() {
+void fill_palette(uint8_t* palette) {
   for (int i = 0; i < 256; ++i) {
     palette[i * 4] = static_cast<uint8_t>(i);             // blue
     palette[i * 4 + 1] = static_cast<uint8_t>(i ^ 0x55);  // green
@@ -120,15 +123,15 @@ void fill_palette() {
 
 TEST_F(Draw, BothPaletteLoadsSendAll256Entries) {
   enter("pc9821");
-  fill_palette();
-  load_palette();
+  fill_palette(palette_);
+  load_palette(mode_, palette_);
   const lines trace = take_trace();
   ASSERT_EQ(trace.size(), 1024u);
   EXPECT_EQ((lines(trace.begin(), trace.begin() + 4)), (lines{"out A8 00", "out AA 55", "out AC FF", "out AE 00"}));
   EXPECT_EQ(trace[1020], "out A8 FF");
   enter("pc9821+board");
-  fill_palette();
-  load_palette();
+  fill_palette(palette_);
+  load_palette(mode_, palette_);
   EXPECT_EQ(take_trace().size(), 256u);
   for (int i : {0, 1, 200, 255}) {
     EXPECT_EQ(palette_ports.red[i], 0) << "no built-in port on the board";
@@ -136,8 +139,7 @@ TEST_F(Draw, BothPaletteLoadsSendAll256Entries) {
     EXPECT_EQ(board.green[i], i ^ 0x55);
     EXPECT_EQ(board.blue[i], i);
   }
-  display_mode = display_none;
-  load_palette();
+  load_palette(display_none, palette_);
   EXPECT_EQ(take_trace(), lines{}) << "a converter run";
 }
 
@@ -163,10 +165,10 @@ TEST_F(Draw, ClearPreviousInTheBuiltInMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     after_picture("pc9821", c.prev_w, c.prev_h);
-    clear_previous(c.w, c.h);
+    clear_previous(mode_, &screen_, c.w, c.h);
     EXPECT_EQ(runs_of(0, c.column), c.cleared);
-    EXPECT_EQ(prev_width, c.w);
-    EXPECT_EQ(prev_height, c.h);
+    EXPECT_EQ(screen_.prev_width, c.w);
+    EXPECT_EQ(screen_.prev_height, c.h);
   }
 }
 
@@ -184,12 +186,12 @@ TEST_F(Draw, ClearPreviousOnTheBoardClearsTheWholeAreaWhenEitherSideShrinks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     after_picture("pc9821+board", c.prev_w, c.prev_h);
-    clear_previous(c.w, c.h);
+    clear_previous(mode_, &screen_, c.w, c.h);
     EXPECT_EQ(take_trace(), c.trace);
   }
   // The last two: previous 320 x 288 at (160, 80), cleared whole for a shorter picture.
   after_picture("pc9821+board", 320, 288);
-  clear_previous(640, 200);
+  clear_previous(mode_, &screen_, 640, 200);
   EXPECT_EQ(runs_of(0, 160, true), (runs{{80, 367}}));
   EXPECT_EQ(runs_of(0, 479, true), (runs{{80, 367}}));
   EXPECT_EQ(runs_of(0, 480, true), runs{});
@@ -197,14 +199,13 @@ TEST_F(Draw, ClearPreviousOnTheBoardClearsTheWholeAreaWhenEitherSideShrinks) {
 
 TEST_F(Draw, WithoutAScreenOnlyTheSizeIsRemembered) {
   use_machine("pc9821");
-  display_mode = display_none;
   uint8_t row[4] = {};
-  draw_rows(0, 0, 4, 1, row);
-  fill_box(0, 0, 10, 10, 3);
-  clear_previous(100, 50);
+  draw_rows(display_none, 0, 0, 4, 1, row);
+  fill_box(display_none, 0, 0, 10, 10, 3);
+  clear_previous(display_none, &screen_, 100, 50);
   EXPECT_EQ(take_trace(), lines{});
-  EXPECT_EQ(prev_width, 100);
-  EXPECT_EQ(prev_height, 50);
+  EXPECT_EQ(screen_.prev_width, 100);
+  EXPECT_EQ(screen_.prev_height, 50);
 }
 
 }  // namespace

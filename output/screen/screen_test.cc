@@ -1,18 +1,12 @@
 #include "output/screen/screen.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 
-#include "context/palette.h"
-#include "context/quit.h"
-#include "context/settings.h"
-#include "context/texts.h"
+#include "context/run_context.h"
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/hardware.h"
-#include "platform/console.h"
-#include "platform/host_exit.h"
 #include "platform/hw.h"
 #include "platform/ml_display.h"
 #include "platform/pc98/bios.h"
@@ -27,7 +21,19 @@ namespace machine_test {
 namespace {
 
 using lines = std::vector<std::string>;
-using Screen = MachineTest;
+
+// The screen's state from setup to restore, and the mode setup found.
+class Screen : public MachineTest {
+ protected:
+  int16_t setup() {
+    screen_ = screen_state{};
+    mode_ = screen_setup(&screen_);
+    return mode_;
+  }
+  void restore() { screen_restore(mode_, screen_); }
+  int16_t mode_ = display_not_probed;
+  screen_state screen_;
+};
 
 lines joined(lines a, const lines& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -61,20 +67,20 @@ TEST_F(Screen, SetupFindsTheBoardFirstThenTheBuiltInModeElseNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.machine);
     use_machine(c.machine);
-    EXPECT_EQ(screen_setup(), c.mode);
+    EXPECT_EQ(setup(), c.mode);
     EXPECT_EQ(take_trace(), c.trace);
   }
 }
 
 TEST_F(Screen, BuiltInModeFromTheMachinesOwnScreenAndBack) {
   use_machine("pc9821");
-  display_mode = screen_setup();
+  setup();
   take_trace();
-  EXPECT_EQ(was_256_mode, 0);
-  EXPECT_EQ(saved_mode_word, 0x210C) << "the BIOS's high byte, 0x0C below it";
+  EXPECT_EQ(screen_.was_256_mode, 0);
+  EXPECT_EQ(screen_.saved_mode_word, 0x210C) << "the BIOS's high byte, 0x0C below it";
   EXPECT_TRUE(bios.line30_held);
 
-  screen_restore();
+  restore();
   EXPECT_EQ(take_trace(), (lines{"display_mode_bits 65535 8460", "out 6A 07", "out 6A 68", "out 6A 20", "out 6A 06",
                                  "out 6A 01", "graphics_wipe", "out A2 47", "out A0 28", "30line_resume",
                                  "text_layer_on"}));
@@ -90,8 +96,8 @@ TEST_F(Screen, BuiltInModeFromTheMachinesOwnScreenAndBack) {
 
 TEST_F(Screen, AlreadyOn256ColourModeStaysOnAtHalfBrightness) {
   use_machine("pc9821-256");
-  display_mode = screen_setup();
-  EXPECT_EQ(was_256_mode, 1);
+  setup();
+  EXPECT_EQ(screen_.was_256_mode, 1);
   const uint8_t before[][3] = {{255, 1, 100}, {0, 254, 3}};
   for (int i : {0, 255}) {
     palette_ports.green[i] = before[i ? 1 : 0][0];
@@ -99,7 +105,7 @@ TEST_F(Screen, AlreadyOn256ColourModeStaysOnAtHalfBrightness) {
     palette_ports.blue[i] = before[i ? 1 : 0][2];
   }
   take_trace();
-  screen_restore();
+  restore();
   const lines trace = take_trace();
   ASSERT_EQ(trace.size(), 1 + 256 * 7 + 2u);
   EXPECT_EQ(trace[0], "display_mode_bits 65535 12556");
@@ -125,16 +131,16 @@ uint32_t shown(int x, int y) {
 // A picture as the program draws one: colour 5 (200, 100, 50), the others
 // black, a 640-pixel row of colour 5 on lines 0 and 463.
 constexpr uint32_t picture_colour = 0xC86432;
-void draw_picture() {
-  std::memset(palette, 0, sizeof palette);
+void draw_picture(int16_t mode) {
+  uint8_t palette[256 * 4] = {};
   palette[5 * 4] = 50;
   palette[5 * 4 + 1] = 100;
   palette[5 * 4 + 2] = 200;
-  load_palette();
+  load_palette(mode, palette);
   uint8_t row[640];
   std::memset(row, 5, sizeof row);
-  draw_rows(0, 0, 640, 1, row);
-  draw_rows(0, 463, 640, 1, row);
+  draw_rows(mode, 0, 0, 640, 1, row);
+  draw_rows(mode, 0, 463, 640, 1, row);
 }
 
 TEST_F(Screen, TheMonitorAfterSetupAndAfterEachWayBack) {
@@ -144,14 +150,14 @@ TEST_F(Screen, TheMonitorAfterSetupAndAfterEachWayBack) {
   ml_graphics_layer_on();
   std::memset(memory.planes, 0xFF, sizeof memory.planes);
   palette_ports.red16[0] = 15;
-  display_mode = screen_setup();
-  draw_picture();
+  setup();
+  draw_picture(mode_);
   EXPECT_EQ(shown(0, 0), picture_colour);
   EXPECT_EQ(shown(639, 463), picture_colour);
   EXPECT_EQ(shown(0, 479), 0u);
   EXPECT_EQ(monitor_scan_now().lines, 480);
   EXPECT_TRUE(monitor_scan_now().khz31);
-  screen_restore();
+  restore();
   // The wiped planar page in the 16-colour palette, 400 lines in the middle;
   // the restore's word leaves the machine at 31 kHz.
   EXPECT_EQ(shown(0, 39), 0u);
@@ -163,9 +169,9 @@ TEST_F(Screen, TheMonitorAfterSetupAndAfterEachWayBack) {
 
   // Already in 256 colours: the last picture stays, at half brightness.
   use_machine("pc9821-256");
-  display_mode = screen_setup();
-  draw_picture();
-  screen_restore();
+  setup();
+  draw_picture(mode_);
+  restore();
   EXPECT_EQ(shown(0, 0), 0x643219u);
   EXPECT_EQ(shown(639, 463), 0x643219u);
   EXPECT_EQ(monitor_scan_now().lines, 480);
@@ -177,16 +183,15 @@ TEST_F(Screen, TheMonitorAfterSetupAndAfterEachWayBack) {
   std::memset(memory.frame, 9, sizeof memory.frame);
   palette_ports.red[9] = 0x11;
   hw_poke16(0xE000, 4, 7);
-  display_mode = screen_setup();
-  EXPECT_EQ(display_mode, display_board);
+  EXPECT_EQ(setup(), display_board);
   EXPECT_EQ(shown(0, 0), 0x110000u);
-  show_board_screen(1);
-  draw_picture();
+  show_board_screen(mode_, 1);
+  draw_picture(mode_);
   EXPECT_EQ(shown(0, 463), picture_colour);
   EXPECT_EQ(shown(0, 479), 0u);
   hw_poke16(0xE000, 4, 0);  // what the board's driver may leave there
   take_trace();
-  screen_restore();
+  restore();
   EXPECT_EQ(take_trace(), (lines{"board_close 1", "to E0000 2560"}));
   EXPECT_EQ(shown(0, 0), 0x110000u);
   EXPECT_EQ(memory.bank_a8000, 7);
@@ -219,8 +224,7 @@ std::vector<uint8_t> frame_after(const std::vector<setup_step>& steps) {
       default: hw_port_write(0x6A, commands[s]); break;
     }
   }
-  display_mode = display_builtin;
-  draw_picture();
+  draw_picture(display_builtin);
   std::vector<uint8_t> rgb(monitor_frame_bytes);
   monitor_frame(rgb.data());
   return rgb;
@@ -252,35 +256,10 @@ TEST_F(Screen, ASetupMissingAStepShowsAWrongPicture) {
 
 TEST_F(Screen, NothingToRestoreBeforeSetupOrInAConverterRun) {
   for (int16_t mode : {display_not_probed, display_none}) {
-    display_mode = mode;
-    screen_restore();
+    screen_restore(mode, screen_);
+    show_board_screen(mode, 1);
   }
-  show_board_screen(1);
   EXPECT_EQ(take_trace(), lines{});
-}
-
-std::jmp_buf run_ended;
-void back_to_test(int) { std::longjmp(run_ended, 1); }
-void discard(const char*, size_t) {}
-
-// However the run ends, the screen is given back the same way.
-TEST_F(Screen, EveryWayOutRestoresAlike) {
-  const char* messages[] = {nullptr, text_aborted, text_cannot_write, text_cannot_create};
-  lines first;
-  for (const char* message : messages) {
-    SCOPED_TRACE(message ? message : "normal end");
-    use_machine("pc9821");
-    console_set_sink(discard);
-    host_exit_hook = back_to_test;
-    display_mode = screen_setup();
-    take_trace();
-    if (setjmp(run_ended) == 0) quit_with_message(message, message ? exit_error : exit_normal);
-    host_exit_hook = nullptr;
-    const lines restore = take_trace();
-    EXPECT_EQ(restore.size(), 11u);
-    if (first.empty()) first = restore;
-    EXPECT_EQ(restore, first);
-  }
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "context/palette.h"
-#include "context/settings.h"
+#include "context/run_context.h"
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
@@ -16,7 +15,19 @@
 namespace machine_test {
 namespace {
 
-class FramesIndexed : public MachineTest {};
+class FramesIndexed : public MachineTest {
+ protected:
+  // Setup, and the palette loaded after `between`: the mode it found.
+  int16_t setup_with_palette(void (*between)(int16_t mode) = nullptr) {
+    screen_ = screen_state{};
+    const int16_t mode = screen_setup(&screen_);
+    if (between) between(mode);
+    load_palette(mode, palette_);
+    return mode;
+  }
+  uint8_t palette_[256 * 4] = {};
+  screen_state screen_;
+};
 
 TEST_F(FramesIndexed, IndexesThroughThePaletteAreTheMonitorsPicture) {
   static uint8_t rgb[monitor_frame_bytes];
@@ -28,13 +39,11 @@ TEST_F(FramesIndexed, IndexesThroughThePaletteAreTheMonitorsPicture) {
     for (bool restored : {false, true}) {
       SCOPED_TRACE(std::string(machine) + (restored ? ", screen given back" : ", a picture shown"));
       use_machine(machine);
-      for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 13 + 1);
-      display_mode = screen_setup();
-      ASSERT_NE(display_mode, display_none);
-      show_board_screen(1);
-      load_palette();
-      for (int y = 0; y < 480; y += 3) draw_rows(y % 50, y, 640 - y % 50, 1, row);
-      if (restored) screen_restore();
+      for (int i = 0; i < 256 * 4; ++i) palette_[i] = static_cast<uint8_t>(i * 13 + 1);
+      const int16_t mode = setup_with_palette([](int16_t m) { show_board_screen(m, 1); });
+      ASSERT_NE(mode, display_none);
+      for (int y = 0; y < 480; y += 3) draw_rows(mode, y % 50, y, 640 - y % 50, 1, row);
+      if (restored) screen_restore(mode, screen_);
       monitor_frame(rgb);
       ASSERT_TRUE(monitor_indexed(indexes, colours));
       bool same = true;
@@ -75,21 +84,19 @@ TEST_F(FramesIndexed, SoOnEveryScreenTheMonitorShows) {
   for (bool black_entry : {true, false}) {
     SCOPED_TRACE(black_entry ? "400 lines, a black entry" : "400 lines, no black entry");
     use_machine("pc9821");
-    for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 13 + 1);
-    if (black_entry) palette[4 * 9] = palette[4 * 9 + 1] = palette[4 * 9 + 2] = 0;
-    display_mode = screen_setup();
-    load_palette();
-    for (int y = 0; y < 464; ++y) draw_rows(y % 64, y, 640 - y % 64, 1, row);
+    for (int i = 0; i < 256 * 4; ++i) palette_[i] = static_cast<uint8_t>(i % 4 == 3 ? 0 : i * 13 + 1);
+    if (black_entry) palette_[4 * 9] = palette_[4 * 9 + 1] = palette_[4 * 9 + 2] = 0;
+    const int16_t mode = setup_with_palette();
+    for (int y = 0; y < 464; ++y) draw_rows(mode, y % 64, y, 640 - y % 64, 1, row);
     ml_display_mode_bits(0xFFFF, 0x210C);  // 400 lines; the 256-colour mode stays on
     expect_indexed_is_the_frame(!black_entry);
   }
   {
     SCOPED_TRACE("480 lines wrapping after 0x68");
     use_machine("pc9821");
-    for (int i = 0; i < 256 * 4; ++i) palette[i] = static_cast<uint8_t>(i * 7 + 5);
-    display_mode = screen_setup();
-    load_palette();
-    for (int y = 0; y < 464; ++y) draw_rows(y % 64, y, 640 - y % 64, 1, row);
+    for (int i = 0; i < 256 * 4; ++i) palette_[i] = static_cast<uint8_t>(i * 7 + 5);
+    const int16_t mode = setup_with_palette();
+    for (int y = 0; y < 464; ++y) draw_rows(mode, y % 64, y, 640 - y % 64, 1, row);
     hw_port_write(0x6A, 0x68);
     expect_indexed_is_the_frame(false);
   }

@@ -1,25 +1,24 @@
 // libFuzzer target over the archives whose pictures are TIM images (one, a
 // pair, or a table of them), in converter mode; see fuzz_run.h for how an
 // input is run and what is checked. The first byte picks the archive name
-// (modulo their number); the rest is the archive.
+// (modulo their number) among the name table's TIM layouts, in its order;
+// the rest is the archive.
 
 #include "tools/fuzz/fuzz_run.h"
 
 namespace {
 
-const archive_kind kinds[] = {
-    {"CONFIG.DAT", &fuzz_run::single_tim_table, false}, {"JUKE.DAT", &fuzz_run::single_tim_table, false},
-    {"SLOT.DAT", &fuzz_run::single_tim_table, false},   {"TITLE.DAT", &fuzz_run::single_tim_table, false},
-    {"BJ.DAT", &tim_pair_table, true},        {"JOKER.DAT", &tim_pair_table, true},
-    {"MEMO.DAT", &memo_table, true},          {"PLYCHG.DAT", &plychg_table, true},
-    {"SAVELOAD.DAT", &saveload_table, true},  {"SLIDE1.DAT", &slide1_table, true},
-    {"SUIRI.DAT", &suiri_table, true},        {"TEL.DAT", &tel_table, true},
-};
-constexpr int kind_count = sizeof kinds / sizeof kinds[0];
+bool reads_tims(const archive_layout& layout) {
+  return layout.kind == layout_kind::single_tim || layout.kind == layout_kind::tim_table;
+}
+
+archive_kind kinds[16];
+int kind_count = 0;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kind_count = fuzz_run::kinds_where(reads_tims, kinds);
   fuzz_start("archive_fuzz", kinds, kind_count);
   return 0;
 }

@@ -3,45 +3,50 @@
 // archive of a chosen kind, and the checks made on what the run left.
 //
 // The archive is written to a scratch folder (on a memory-backed file system
-// where there is one) and goes through dispatch as in a real run. For the
-// layouts that read TIMs from a table of offsets the input is cut at each
-// "TIM!" into pieces, and piece i is placed at entry i's offset (zeros
-// between), so that small inputs reach every entry. The pictures stay in
-// memory: the file layer's create seam hands the BMP writer a stream that
-// keeps only what the checks need.
+// where there is one) and read as a run reads each archive: into its
+// catalogue (through the layout its base name selects), handed to the
+// converter with a fresh run context, closed, and its damage worked out as
+// the run tells it. For the layouts that read TIMs from a table of offsets
+// the input is cut at each "TIM!" into pieces, and piece i is placed at
+// entry i's offset (zeros between), so that small inputs reach every entry.
+// The pictures stay in memory: the file layer's create seam hands the BMP
+// writer a stream that keeps only what the checks need.
 //
 // Checked beyond the sanitizers: every picture is created directly in the
 // output folder and nothing else appears in the scratch folder; every picture
-// written is a complete BMP (its length is the one its header declares); no
-// descriptor and no picture stream is left open. Inputs whose TIM headers ask
-// for more output than a small budget are passed over, which keeps each run
-// short.
+// written is a complete BMP (its length is the one its header declares); a
+// converter run writes each picture of the catalogue once and goes through;
+// no descriptor and no picture stream is left open. Inputs whose TIM headers
+// ask for more output than a small budget are passed over, which keeps each
+// run short.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/catalogue.h"
+#include "archive/damage.h"
+#include "archive/layout_table.h"
 #include "archive/tim.h"
-#include "archive/tim_offsets.h"
+#include "convert/convert_archive.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
-#include "platform/host_exit.h"
-#include "run/walk.h"
 #include "stream/cache_stream.h"
 #include "stream/le_bytes.h"
 #include "tests/run_setup.h"
 
 struct archive_kind {
-  const char* file;
-  const tim_table* tims;  // where the layout reads TIMs; null for raw records
-  bool placed;            // the input's pieces go to the TIM offsets
+  char file[16];                  // "MEMO.DAT": its base name selects the layout
+  const archive_layout* layout;
+  const tim_table* tims;          // where the layout reads TIMs; null for raw records
+  bool placed;                    // the input's pieces go to the TIM offsets
 };
 
 namespace fuzz_run {
@@ -49,6 +54,28 @@ namespace fuzz_run {
 // Where a single-TIM archive's one TIM is: at its start.
 inline constexpr uint32_t single_tim_offset[] = {0};
 inline constexpr tim_table single_tim_table = {single_tim_offset, 1};
+
+// The kind of archive `name` (a base name of layout_names) selects.
+inline archive_kind kind_of(const char* name, const archive_layout* layout) {
+  archive_kind kind = {};
+  size_t i = 0;
+  for (; name[i] && i + 5 < sizeof kind.file; ++i) kind.file[i] = ascii_upper(name[i]);
+  std::memcpy(kind.file + i, ".DAT", 5);
+  kind.layout = layout;
+  kind.tims = layout->kind == layout_kind::single_tim ? &single_tim_table : layout->entries;
+  kind.placed = layout->kind == layout_kind::tim_table;
+  return kind;
+}
+
+// The kinds of every base name whose layout `wanted` takes, in the order of
+// the name table (which the seeds' first bytes follow); their count.
+template <size_t cap>
+inline int kinds_where(bool (*wanted)(const archive_layout&), archive_kind (&kinds)[cap]) {
+  int count = 0;
+  for (int i = 0; i < layout_name_count && static_cast<size_t>(count) < cap; ++i)
+    if (wanted(*layout_names[i].layout)) kinds[count++] = kind_of(layout_names[i].name, layout_names[i].layout);
+  return count;
+}
 
 constexpr char piece_mark[] = "TIM!";
 constexpr size_t piece_mark_size = 4;
@@ -62,10 +89,8 @@ inline const archive_kind* last_kind = nullptr;  // whose archive in/ holds
 inline char root_dir[256];
 inline char in_dir_path[300];
 inline char out_dir_path[300];
-inline jmp_buf run_ended;
 
 inline void discard_console(const char*, size_t) {}
-[[noreturn]] inline void jump_back(int) { longjmp(run_ended, 1); }
 
 inline void fail(const char* what, const char* name) {
   std::fprintf(stderr, "%s: %s: %s\n", target_name, what, name);
@@ -79,12 +104,12 @@ inline void fail(const char* what, const char* name) {
 struct caught_picture {
   FILE* stream;
   bool open;
-  bool abandoned;  // the run ended while it was written: it may be cut short
   int64_t length;
   uint8_t head[6];
   char path[600];
 };
 inline caught_picture picture;
+inline int pictures_made = 0;  // since the run began
 
 inline ssize_t catch_bytes(void*, const char* data, size_t size) {
   for (size_t i = 0; i < size && picture.length + static_cast<int64_t>(i) < 6; ++i)
@@ -96,7 +121,7 @@ inline ssize_t catch_bytes(void*, const char* data, size_t size) {
 inline int finish_picture(void*) {
   const bool complete = picture.length >= 6 && picture.head[0] == 'B' && picture.head[1] == 'M' &&
                         read_le32(picture.head + 2) == static_cast<uint64_t>(picture.length);
-  if (!complete && !picture.abandoned) fail("incomplete BMP", picture.path);
+  if (!complete) fail("incomplete BMP", picture.path);
   picture.open = false;
   return 0;
 }
@@ -108,7 +133,8 @@ inline FILE* catch_picture(const char* host_path) {
       std::strchr(host_path + folder + 1, '/'))
     fail("written outside the output folder", host_path);
   if (picture.open) fail("two pictures open at once", host_path);
-  picture = caught_picture{nullptr, true, false, 0, {}, {}};
+  picture = caught_picture{nullptr, true, 0, {}, {}};
+  ++pictures_made;
   std::snprintf(picture.path, sizeof picture.path, "%s", host_path);
   static const cookie_io_functions_t io = {nullptr, catch_bytes, nullptr, finish_picture};
   picture.stream = fopencookie(nullptr, "wb", io);
@@ -246,7 +272,6 @@ inline void fuzz_start(const char* target, const archive_kind* kinds, int count)
   std::snprintf(in_dir_path, sizeof in_dir_path, "%s/in", root_dir);
   std::snprintf(out_dir_path, sizeof out_dir_path, "%s/out", root_dir);
   if (mkdir(in_dir_path, 0700) != 0 || mkdir(out_dir_path, 0700) != 0) fail("cannot make", root_dir);
-  host_exit_hook = jump_back;
   dos_set_create_hook(catch_picture);
   // Room in EMS for an input's archive when it is read from offset 0 (a
   // single TIM, raw records), none for the pair and table layouts, whose
@@ -272,37 +297,22 @@ inline bool fuzz_prepare(const archive_kind& kind, const uint8_t* data, size_t s
   return within_budget(path, kind);
 }
 
-// The archive a run opened and has not closed: each target (one source file
-// that includes this header) is linked with
-// fopen and fclose wrapped (tools/CMakeLists.txt), since a run that ends at
-// a key inside a layout leaves it open, as a real exit would close it.
-namespace fuzz_run {
-inline FILE* open_archive = nullptr;
-}
-extern "C" FILE* __real_fopen64(const char* path, const char* mode);
-extern "C" int __real_fclose(FILE* stream);
-extern "C" FILE* __wrap_fopen64(const char* path, const char* mode) {
-  FILE* stream = __real_fopen64(path, mode);
-  const size_t folder = std::strlen(fuzz_run::in_dir_path);
-  if (stream && mode[0] == 'r' && std::strncmp(path, fuzz_run::in_dir_path, folder) == 0)
-    fuzz_run::open_archive = stream;
-  return stream;
-}
-extern "C" FILE* __wrap_fopen(const char* path, const char* mode) { return __wrap_fopen64(path, mode); }
-extern "C" int __wrap_fclose(FILE* stream) {
-  if (stream == fuzz_run::open_archive) fuzz_run::open_archive = nullptr;
-  return __real_fclose(stream);
+// Reads the archive at `path` into `catalogue` as the run reads it, through
+// the layout its base name selects.
+inline void fuzz_read(const archive_kind& kind, const char* path, archive_catalogue* catalogue) {
+  using namespace fuzz_run;
+  static path_parts parts;
+  if (!split_path(path, &parts) || find_layout(parts.name) != kind.layout) fail("not its own layout", path);
+  if (!catalogue_open(path, *kind.layout, catalogue)) fail("cannot open the archive", path);
 }
 
-// After a run that ended inside a layout (the exit hook jumped back): closes
-// what a real exit would have.
-inline void fuzz_close_after_jump() {
-  using namespace fuzz_run;
-  if (open_archive) std::fclose(open_archive);
-  if (picture.open) {
-    picture.abandoned = true;
-    std::fclose(picture.stream);
-  }
+// Closes the archive as the run does, and works out the damage line the run
+// tells (without printing it: most inputs are damaged archives).
+inline void fuzz_close(archive_catalogue* catalogue) {
+  catalogue_close(catalogue);
+  const archive_damage damage = catalogue_damage(*catalogue);
+  char told[256];
+  if (is_damaged(damage)) describe_damage(damage, told, sizeof told);
 }
 
 // One converter run of `data` as an archive of `kind`, and the checks.
@@ -310,16 +320,22 @@ inline void fuzz_convert(const archive_kind& kind, const uint8_t* data, size_t s
   using namespace fuzz_run;
   char path[600];
   if (fuzz_prepare(kind, data, size, path)) {
-    start_converter_run(out_dir_path);
+    static run_context ctx;
+    start_converter_run(&ctx, out_dir_path);
     console_set_sink(discard_console);  // the reset above puts standard output back
     const int descriptors = open_descriptors();
-    if (setjmp(run_ended) == 0) {
-      dispatch_archive(path);
-      if (open_descriptors() != descriptors) fail("a file left open", kind.file);
-      if (picture.open) fail("a picture left open", picture.path);
-    } else {
-      fuzz_close_after_jump();
-    }
+    static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
+    fuzz_read(kind, path, &catalogue);
+    pictures_made = 0;
+    // Standard input holds no key, so the run goes through; a key typed at
+    // a terminal that runs the target may stop it ([ESC]).
+    const outcome how = convert_archive(&ctx, catalogue);
+    if (how == outcome::fail) fail("a converter run that failed", kind.file);
+    if (how == outcome::go_on && pictures_made != static_cast<int>(catalogue.pictures.size()))
+      fail("not every picture written once", kind.file);
+    fuzz_close(&catalogue);
+    if (open_descriptors() != descriptors) fail("a file left open", kind.file);
+    if (picture.open) fail("a picture left open", picture.path);
     cache_stream_reset();
     check_nothing_else_written(kind.file);
   }

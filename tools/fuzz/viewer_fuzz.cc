@@ -1,7 +1,8 @@
 // libFuzzer target over viewer runs: the TIM layouts (one, a pair, a table)
 // and ITEM's raw records, drawn on each kind of emulated machine, with keys
-// scripted from the input. See fuzz_run.h for how the archive is made and the
-// pictures saved on [S] are kept in memory.
+// scripted from the input. See fuzz_run.h for how the archive is made and read
+// and the pictures saved on [S] are kept in memory. The screen is set up and
+// given back around the archive as a run does around its archives.
 //
 // An input is: a byte that picks the archive name, a byte that picks the
 // machine (and whether the run waits for keys, as without -k), a byte that
@@ -17,13 +18,11 @@
 // the board shown, its palette is the run's colour table (drawing that ran
 // past the surface's end would land in it) and it is open and shown; a pause
 // comes only inside a picture of the archive; a machine without a 256-colour
-// screen converts and shows nothing.
+// screen converts and shows nothing; the run stops, fails or goes through
+// only as its keys and its presenter allow.
 
 #include <cstring>
 
-#include "context/palette.h"
-#include "context/quit.h"
-#include "context/settings.h"
 #include "output/screen/hardware.h"
 #include "output/screen/screen.h"
 #include "platform/caption.h"
@@ -32,20 +31,20 @@
 #include "platform/pc98/memory.h"
 #include "platform/pc98/trace.h"
 #include "tools/fuzz/fuzz_run.h"
+#include "view/view_archive.h"
 
 namespace {
 
-// ITEM is the raw layout cheap enough to draw here: 28 small pictures. BG and
-// HITO draw hundreds of full-size pictures whatever the input holds.
-const archive_kind kinds[] = {
-    {"CONFIG.DAT", &fuzz_run::single_tim_table, false}, {"TITLE.DAT", &fuzz_run::single_tim_table, false},
-    {"BJ.DAT", &tim_pair_table, true},        {"JOKER.DAT", &tim_pair_table, true},
-    {"MEMO.DAT", &memo_table, true},          {"PLYCHG.DAT", &plychg_table, true},
-    {"SAVELOAD.DAT", &saveload_table, true},  {"SLIDE1.DAT", &slide1_table, true},
-    {"SUIRI.DAT", &suiri_table, true},        {"TEL.DAT", &tel_table, true},
-    {"ITEM.DAT", nullptr, false},
-};
-constexpr int kind_count = sizeof kinds / sizeof kinds[0];
+// Two names of the single-TIM layout (the others read alike), every table
+// layout, and ITEM, the raw layout cheap enough to draw here: 28 small
+// pictures. BG and HITO draw hundreds of full-size pictures whatever the
+// input holds. In the seeds' order; the layouts are the name table's.
+const char* const names[] = {"config", "title",    "bj",     "joker", "memo", "plychg",
+                             "saveload", "slide1", "suiri", "tel",   "item"};
+constexpr int kind_count = sizeof names / sizeof names[0];
+archive_kind kinds[kind_count];
+
+run_context ctx;  // the run's state, which the checks at the pauses look at
 
 // By their DATVISTA_MACHINE names: the built-in mode entered from the
 // 16-colour screen or already on, the board, and a PC-98 without either.
@@ -85,6 +84,7 @@ bool window_save_unanswered = false;
 
 void check_machine(const char* when, bool at_end = false) {
   using fuzz_run::fail;
+  const int16_t display_mode = ctx.settings.display_mode;
   const size_t expected = window_save_unanswered ? (at_end && display_mode == display_board ? 2 : 1) : 0;
   if (trace_unhandled() != expected) {
     char line[trace_line_max];
@@ -101,10 +101,10 @@ void check_pause(const picture_caption& now) {
   using fuzz_run::fail;
   check_machine("at a pause");
   if (now.archive[0] == 0 || now.place < 1) fail("a pause outside any picture", now.archive);
-  if (display_mode == display_board) {
+  if (ctx.settings.display_mode == display_board) {
     if (!board.open || !board.output) fail("the board not shown at a pause", now.picture);
     for (int i = 0; i < 256; ++i) {
-      const uint8_t* entry = palette + i * 4;  // blue, green, red, 0
+      const uint8_t* entry = ctx.palette + i * 4;  // blue, green, red, 0
       if (board.red[i] != entry[2] || board.green[i] != entry[1] || board.blue[i] != entry[0])
         fail("the board's palette is not the picture's colours", now.picture);
     }
@@ -132,13 +132,23 @@ void close_nothing() {}
 
 const presenter scripted_presenter = {open_screen, show, poll_key, wait_for_input, input_ended, close_nothing};
 
+// Keys that could end the run: an [ESC] (also typed ahead), or the end of
+// the script at a wait.
+bool may_stop(bool waits) {
+  for (int i = 0; i < keys.waiting_count; ++i)
+    if (keys.waiting[i] == 0x1B) return true;
+  for (int i = 0; i < keys.answer_count; ++i)
+    if (keys.answers[i] == 0x1B) return true;
+  return waits;
+}
+
 // One viewer run of the archive on `machine`, and the checks.
 void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t* key_bytes, int key_count,
                const uint8_t* data, size_t size) {
   using namespace fuzz_run;
   char path[600];
   if (!fuzz_prepare(kind, data, size, path)) return;
-  run_state_reset();
+  start_converter_run(&ctx, out_dir_path);
   pc98_configure(machine_configs[machine]);
   std::memcpy(hidden_at_start, memory.frame + first_hidden_line * frame_width, hidden_bytes);
   keys = key_script{};
@@ -152,25 +162,30 @@ void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t*
   }
   presenter_install(&scripted_presenter);
   console_set_sink(discard_console);
-  std::snprintf(out_path, sizeof out_path, "%s\\", out_dir_path);
-  if (!waits) wait_key = 0;
-  beep_on_wait = 0;
+  run_settings& settings = ctx.settings;
+  settings.convert_only = false;
+  settings.wait_key = waits;
+  settings.beep_on_wait = false;
   const int descriptors = open_descriptors();
-  volatile int16_t screen = display_none;  // set between setjmp and the jump back
-  if (setjmp(run_ended) == 0) {
-    screen = display_mode = screen_setup();
-    const trace_entry first = trace_first_unhandled();
-    window_save_unanswered = trace_unhandled() == 1 && first.kind == trace_kind::copy_from &&
-                             first.where == 0xE0000 && first.value == screen_hw::window_save_bytes;
-    if (display_mode == display_none) {
-      wait_key = 0;
-      convert_only = 1;
-    }
-    dispatch_archive(path);
-    quit_with_message(nullptr, exit_normal);  // gives the screen back; the exit hook jumps back
+  settings.display_mode = screen_setup(&ctx.screen);
+  const trace_entry first = trace_first_unhandled();
+  window_save_unanswered = trace_unhandled() == 1 && first.kind == trace_kind::copy_from &&
+                           first.where == 0xE0000 && first.value == screen_hw::window_save_bytes;
+  const int16_t screen = settings.display_mode;
+  if (screen == display_none) {
+    settings.wait_key = false;
+    settings.convert_only = true;
   }
-  fuzz_close_after_jump();
+  static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
+  fuzz_read(kind, path, &catalogue);
+  const outcome how = settings.convert_only ? convert_archive(&ctx, catalogue) : view_archive(&ctx, catalogue);
+  // The presenter here never fails and the saves go to memory: only the keys stop a run.
+  if (how == outcome::fail) fail("a viewer run that failed", kind.file);
+  if (how == outcome::stop && !may_stop(settings.wait_key)) fail("a run stopped without [ESC] or a wait", kind.file);
+  fuzz_close(&catalogue);
+  screen_restore(settings.display_mode, ctx.screen);
   if (open_descriptors() != descriptors) fail("a file left open", kind.file);
+  if (picture.open) fail("a picture left open", picture.path);
   check_machine("after the run", true);
   if (std::strcmp(machines[machine], "pc98") == 0 && (screen != display_none || keys.shows != 0))
     fail("a machine without a 256-colour screen showed pictures", kind.file);
@@ -181,6 +196,11 @@ void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t*
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (int i = 0; i < kind_count; ++i) {
+    const archive_layout* layout = find_layout(names[i]);
+    if (!layout) fuzz_run::fail("a name no layout reads", names[i]);
+    kinds[i] = fuzz_run::kind_of(names[i], layout);
+  }
   fuzz_start("viewer_fuzz", kinds, kind_count);
   for (int i = 0; i < machine_count; ++i)
     if (!parse_machine_setting(machines[i], &machine_configs[i])) fuzz_run::fail("unknown machine", machines[i]);

@@ -43,8 +43,8 @@ static void read_records(archive_catalogue* catalogue, const archive_layout& lay
     first.pixels_at = first.table_at + layout.colours * 2;
     first.number = hito ? 2 * i : i;
     first.entry = i;
-    first.width = static_cast<int16_t>(layout.width);
-    first.height = static_cast<int16_t>(layout.height);
+    first.width = layout.width;
+    first.height = layout.height;
     first.bits = layout.colours == 16 ? 4 : 8;
     first.colours = static_cast<uint16_t>(layout.colours);
     add_picture(catalogue, first);
@@ -72,8 +72,8 @@ static void add_tim_pictures(archive_catalogue* catalogue, const tim_header& tim
     p.number = number_of(table);
     p.entry = entry;
     p.table = table;
-    p.width = static_cast<int16_t>(tim.width);
-    p.height = static_cast<int16_t>(tim.height);
+    p.width = tim.width;
+    p.height = tim.height;
     p.bits = tim.colours == 16 ? 4 : 8;
     p.colours = static_cast<uint16_t>(tim.colours);
     p.draws = table == 0;

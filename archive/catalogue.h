@@ -22,8 +22,8 @@ struct catalogue_picture {
   int32_t number = 0;      // names its file; -1: the archive's base name alone
   int32_t entry = 0;       // the record, or the entry of a TIM layout, it comes from
   int32_t table = 0;       // which of its TIM's colour tables (0 the first); 0 in records
-  int16_t width = 0;       // in pixels
-  int16_t height = 0;      // in rows as stored (its BMP has twice as many)
+  int32_t width = 0;       // in pixels
+  int32_t height = 0;      // in rows as stored (its BMP has twice as many)
   uint8_t bits = 8;        // 4: two pixels a byte, the left one in the low nibble; 8: one a byte
   uint16_t colours = 256;  // entries of its colour table: 16 or 256
   bool loads_table = true; // its table is loaded before it; else the one loaded last is its own

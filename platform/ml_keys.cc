@@ -33,4 +33,9 @@ screen_fault ml_screen_fault() {
   return {f.fault == presenter_fault::frame_not_written, f.what, f.reason};
 }
 
+void keys_converting() {
+  presenter_stand_down();
+  stdin_keys_terminal_only();
+}
+
 void keys_reset() { stdin_keys_reset(); }

@@ -2,14 +2,14 @@
 
 // Console key input, through the presenter in use: its window's keys while a
 // window shows, else standard input (a terminal in raw mode, or a pipe or
-// file byte by byte; see stdin_keys.h).
+// file byte by byte in a viewer run; see stdin_keys.h).
 
 // What the key calls give once the presenter cannot go on (see
 // ml_screen_fault): no key will come, and the run must end.
 constexpr int key_screen_failed = -2;
 
-// The code (0-255) of a waiting key, taken without echo and without waiting;
-// -1 when none is waiting. A special key of a terminal gives key_special.
+// The code of a waiting key (key_codes.h), taken without echo and without
+// waiting; -1 when none is waiting.
 int ml_key_poll();
 
 // The wait of a pause: the presenter shows the monitor, then this blocks,
@@ -28,6 +28,11 @@ struct screen_fault {
   const char* reason;
 };
 screen_fault ml_screen_fault();
+
+// The run converts from here on: keys come from a terminal on standard input
+// only (a pipe or file there is never read, so a script's input survives),
+// never from a presenter's window.
+void keys_converting();
 
 // Forgets what was learnt about standard input (after it was replaced) and
 // gives a terminal back its settings.

@@ -10,8 +10,8 @@
 // False when standard input is not a terminal.
 bool terminal_take();
 
-// The next key, -1 when none is waiting. A special key's sequence gives
-// key_special. Sets *ended when the terminal has hung up.
+// The next key, -1 when none is waiting. A special key's sequence gives its
+// code (key_sequence.h). Sets *ended when the terminal has hung up.
 int terminal_key_poll(bool* ended);
 
 // Has `cleanup` (async-signal-safe) run whenever a signal is about to end the

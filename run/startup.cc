@@ -13,6 +13,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
+#include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
@@ -105,6 +106,7 @@ void run_datvista(int argc, char** argv) {
   // is not accepted does (status 2); it said why.
   if (presenter_refused()) quit_with_message(nullptr, exit_usage);
   if (display_mode == display_none) {
+    keys_converting();
     wait_key = 0;
     convert_only = 1;
   }

@@ -23,6 +23,11 @@ void presenter_install(const presenter* p) {
   refused = false;
 }
 
+void presenter_stand_down() {
+  in_use->close();
+  in_use = &no_presenter;
+}
+
 bool presenter_open() {
   if (in_use->open()) return true;
   // A presenter that did not open has told why, and leaves nothing failed.

@@ -46,6 +46,10 @@ const presenter& current_presenter();
 // Puts `p` in use (null: no_presenter) and forgets any earlier failure.
 void presenter_install(const presenter* p);
 
+// The run converts: the presenter in use gives back what it holds and
+// no_presenter takes its place, so that keys come from the terminal.
+void presenter_stand_down();
+
 // Opens the presenter in use; where it cannot open, no_presenter takes its
 // place (with no failure recorded) and the result is false.
 bool presenter_open();

@@ -36,12 +36,27 @@ static int character_code(const char* text) {
   return key_special;
 }
 
+// The keys that have codes of their own, as a terminal's sequences give them.
+static int named_key(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_UP: return key_up;
+    case SDLK_DOWN: return key_down;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_LEFT: return key_left;
+    case SDLK_HOME: return key_home;
+    case SDLK_END: return key_end;
+    case SDLK_PAGEUP: return key_page_up;
+    case SDLK_PAGEDOWN: return key_page_down;
+    default: return key_special;
+  }
+}
+
 int window_key_code(const SDL_Keysym& key, const char* text) {
   if (text && text[0]) return character_code(text);
   if (is_modifier_or_lock(key.sym)) return -1;
   if (key.sym == SDLK_KP_ENTER) return '\r';
   // SDL's codes of keys that stand for an ASCII character are that character.
-  if (key.sym <= 0 || key.sym > 0x7F) return key_special;
+  if (key.sym <= 0 || key.sym > 0x7F) return named_key(key.sym);
   if (key.sym >= 'a' && key.sym <= 'z') {
     if (key.mod & KMOD_CTRL) return key.sym - 'a' + 1;
     bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);

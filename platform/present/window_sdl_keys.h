@@ -8,6 +8,7 @@
 // any other character key_special. A key without text gives its own code
 // where it has one in ASCII ([ESC] 27, [Return] 13, [Tab], [BS], [DEL],
 // Ctrl with a letter its control code, a character key whose text an input
-// method holds back), else key_special. -1 for a press that is no key of its
+// method holds back), the arrows, Home, End and the page keys theirs, else
+// key_special. -1 for a press that is no key of its
 // own: a modifier or lock key alone, as on the machine's keyboard.
 int window_key_code(const SDL_Keysym& key, const char* text);

@@ -41,7 +41,12 @@ TEST(WindowKeys, CodesAsTheConsoleGivesThem) {
       {"Caps Lock Shift+s", SDLK_s, KMOD_CAPS | KMOD_LSHIFT, nullptr, 's'},
       {"empty text", SDLK_x, KMOD_NONE, "", 'x'},
       {"F1", SDLK_F1, KMOD_NONE, nullptr, key_special},
-      {"Left", SDLK_LEFT, KMOD_NONE, nullptr, key_special},
+      {"Left", SDLK_LEFT, KMOD_NONE, nullptr, key_left},
+      {"Ctrl+Up", SDLK_UP, KMOD_LCTRL, nullptr, key_up},
+      {"Home", SDLK_HOME, KMOD_NONE, nullptr, key_home},
+      {"End", SDLK_END, KMOD_NONE, nullptr, key_end},
+      {"Page Down", SDLK_PAGEDOWN, KMOD_NONE, nullptr, key_page_down},
+      {"Insert", SDLK_INSERT, KMOD_NONE, nullptr, key_special},
       {"unknown key", SDLK_UNKNOWN, KMOD_NONE, nullptr, key_special},
       // Modifiers and locks alone are no key press.
       {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, nullptr, -1},

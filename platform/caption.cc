@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
+
 static picture_caption caption;
 
 // A save is noted on the picture saved and on the one after it.
@@ -10,7 +12,12 @@ static bool saved_before = false;
 
 void caption_archive(const char* name, const char* ext, int pictures) {
   caption = picture_caption{};
-  std::snprintf(caption.archive, sizeof caption.archive, "%s%s", name, ext);
+  // Each part shown as the console shows it, each cut by the 8.3 rule.
+  char shown_name[9];  // 8.3: eight characters, a dot and three
+  char shown_ext[5];
+  name_as_shown(name, shown_name, sizeof shown_name);
+  name_as_shown(ext, shown_ext, sizeof shown_ext);
+  std::snprintf(caption.archive, sizeof caption.archive, "%s%s", shown_name, shown_ext);
   caption.pictures = pictures;
   saved_before = false;
 }
@@ -23,7 +30,7 @@ static const char* file_name_of(const char* path) {
 }
 
 void caption_picture(const char* out_path) {
-  std::snprintf(caption.picture, sizeof caption.picture, "%s", file_name_of(out_path));
+  name_as_shown(file_name_of(out_path), caption.picture, sizeof caption.picture);
   ++caption.place;
   caption.saving = false;
   if (!saved_before) caption.saved[0] = 0;

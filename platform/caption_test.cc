@@ -33,4 +33,12 @@ TEST(Caption, PlacesPicturesAndNotesASaveOnItsPictureAndTheNext) {
   EXPECT_EQ(said(), "title.dat title.bmp 1/1");
 }
 
+TEST(Caption, KeepsNamesAsTheyAreShown) {
+  caption_archive("TITLE", ".\x1b[2", 1);
+  caption_picture("out\\TI\tLE.bmp");
+  EXPECT_EQ(said(), "TITLE.?[2 TI?LE.bmp 1/1");
+  caption_archive("TITLE", ".DA\xC3", 1);
+  EXPECT_STREQ(caption_now().archive, "TITLE.DA") << "a character the cut split";
+}
+
 }  // namespace

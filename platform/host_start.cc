@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/host_exit.h"
 #include "platform/host_guard.h"
 #include "platform/ml_ems.h"
@@ -21,7 +23,12 @@ constexpr size_t frames_prefix_length = sizeof frames_prefix - 1;
 static const char screen_values[] = "off, window or frames:DIR (an existing folder)";
 
 [[noreturn]] static void refuse(const char* variable, const char* value, const char* what) {
-  std::fprintf(stderr, "datvista: %s=%s: %s\n", variable, value, what);
+  // The setting as given, however long: the process ends here.
+  const size_t room = std::strlen(variable) + 1 + std::strlen(value) + 1;
+  char* setting_word = static_cast<char*>(std::malloc(room));
+  if (setting_word) std::snprintf(setting_word, room, "%s=%s", variable, value);
+  console_error_line(setting_word ? setting_word : variable, what);
+  std::free(setting_word);
   host_exit(exit_bad_setting);
 }
 
@@ -55,7 +62,7 @@ bool parse_machine_setting(const char* text, pc98_config* config) {
 // The presenter DATVISTA_SCREEN asks for: null for none. Unset, a window where
 // one can be shown.
 static const presenter* choose_presenter(const char* screen) {
-  char why[512];
+  static char why[2 * host_path_max];  // room for a folder's path, twice, and the reason
   if (!screen) return window_presenter_start(false, why, sizeof why);
   if (std::strcmp(screen, "off") == 0) return nullptr;
   if (std::strcmp(screen, "window") == 0) {

@@ -140,8 +140,8 @@ void enumerate_inputs(const char* pattern) {
 
 int dispatch_archive(const char* path) {
   split_into_path_parts(path);
-  console_write_raw(in_name);
-  console_write_raw(in_ext);
+  console_write_name(in_name);
+  console_write_name(in_ext);
   make_out_name(-1);
   if (layout_fn layout = find_layout(in_name)) {
     layout(path);

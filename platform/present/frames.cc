@@ -240,16 +240,6 @@ static void frames_settle() {
   tell_failure();
 }
 
-// Names and pictures reach the list as one field each.
-static void put_field(char* out, size_t cap, const char* text) {
-  size_t n = 0;
-  for (; text[n] && n + 1 < cap; ++n) {
-    const unsigned char c = static_cast<unsigned char>(text[n]);
-    out[n] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-  }
-  out[n] = 0;
-}
-
 // frames.tsv, new for this run: made under a fresh name, then renamed over
 // whatever was there; the run writes to its own file from then on.
 static bool start_list() {
@@ -283,12 +273,9 @@ static void show_frame() {
   }
   s.indexed = monitor_indexed(s.pixels, s.palette);
   if (!s.indexed) monitor_frame(s.pixels);
+  // The names as they are shown: no tab or line end of a name splits the line.
   const picture_caption& now = caption_now();
-  char archive[sizeof now.archive];
-  char picture[sizeof now.picture];
-  put_field(archive, sizeof archive, now.archive);
-  put_field(picture, sizeof picture, now.picture);
-  std::snprintf(s.line, sizeof s.line, "%06u.png\t%s\t%s\t%s\n", number, archive, picture,
+  std::snprintf(s.line, sizeof s.line, "%06u.png\t%s\t%s\t%s\n", number, now.archive, now.picture,
                 now.saving ? "saved" : "shown");
   char name[32];
   std::snprintf(name, sizeof name, "%06u.png", number);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/stdin_keys.h"
 
 bool presenter_open_always() { return true; }
@@ -37,7 +38,7 @@ bool presenter_open() {
 }
 
 void presenter_refuse(const char* setting, const char* reason) {
-  std::fprintf(stderr, "datvista: %s: %s\n", setting, reason);
+  console_error_line(setting, reason);
   refused = true;
 }
 

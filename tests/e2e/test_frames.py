@@ -208,5 +208,41 @@ class FrameList(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(work, "out"))), sorted(shown[i][1] for i in saves))
 
 
+class ShownNames(unittest.TestCase):
+    def test_names_reach_the_console_and_the_list_as_they_are_shown(self):
+        # TITLE.DAT under names whose 8.3 cut keeps a control character or
+        # splits a UTF-8 character; each is the single-TIM layout.
+        work = e2e_util.scratch_dir(self, "shown-names-")
+        inp = os.path.join(work, "in")
+        e2e_util.generate(inp, ["TITLE.DAT"])
+        names = {b"TITLE.\x1b[2J": "TITLE.?[2", b"TITLE.\nX": "TITLE.?X", b"TITLE.DA\xc3\xa9": "TITLE.DA"}
+        for name in names:
+            shutil.copy(os.path.join(inp, "TITLE.DAT"), os.path.join(os.fsencode(inp), name))
+        for name in ("TITLE.DAT", "manifest.json"):
+            os.remove(os.path.join(inp, name))
+        os.mkdir(os.path.join(work, "out"))
+        run, _ = viewer.run_viewer(work, ["-k", "in/*.*", "out"])
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        shown = [names[n] for n in sorted(names)]
+        self.assertEqual(run.stdout, BANNER + b"\n" + "".join(n + "\n" for n in shown).encode() + b"\n")
+        listed = viewer.read_frame_list(os.path.join(work, "frames"))
+        self.assertEqual([line[1:3] for line in listed], [(n, "TITLE.bmp") for n in shown])
+        self.assertEqual(os.listdir(os.path.join(work, "out")), [], "-k saves nothing")
+        converted = e2e_util.run(["-c", "in/*.*", "out"], work)
+        self.assertEqual(os.listdir(os.path.join(work, "out")), ["TITLE.bmp"], "the file's name as the layout makes it")
+        self.assertTrue(converted.stdout.endswith("".join(n + "\n" for n in shown).encode() + b"\n"))
+
+    def test_a_long_folder_is_named_whole_with_its_reason(self):
+        work = e2e_util.scratch_dir(self, "shown-names-")
+        folder = os.path.join(work, "missing")
+        folder += "/" + "f" * (4060 - len(folder) - 1)
+        self.assertEqual(len(folder), 4060)
+        run = subprocess.run([e2e_util.BIN, "in/*.DAT"], cwd=work, env=viewer.environment(folder, None),
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stderr.decode(), "datvista: DATVISTA_SCREEN=frames:%s: frames folder %s: %s\n" % (
+            folder, folder, os.strerror(errno.ENOENT)))
+
+
 if __name__ == "__main__":
     unittest.main()

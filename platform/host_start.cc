@@ -95,8 +95,12 @@ void host_start() {
   if (ems && !parse_ems_kb_setting(ems, &ems_kb)) refuse("DATVISTA_EMS_KB", ems, ems_kb_accepts);
   const presenter* chosen = choose_presenter(setting("DATVISTA_SCREEN"));
   const char* trace = setting("DATVISTA_TRACE");
-  char why[256];
-  if (!trace_file_open(trace, why, sizeof why)) refuse("DATVISTA_TRACE", trace, why);
+  static char why[2 * host_path_max];
+  const char* screen = setting("DATVISTA_SCREEN");
+  const char* frames_dir = chosen && screen && std::strncmp(screen, frames_prefix, frames_prefix_length) == 0
+                               ? screen + frames_prefix_length
+                               : nullptr;
+  if (!trace_file_open(trace, frames_dir, why, sizeof why)) refuse("DATVISTA_TRACE", trace, why);
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};
   pc98_configure(config);

@@ -29,7 +29,7 @@ bool ml_present_screen() {
 }
 
 screen_fault ml_screen_fault() {
-  const presenter_failure& f = presenter_failed();
+  const presenter_failure& f = presenter_failure_to_tell();
   return {f.fault == presenter_fault::frame_not_written, f.what, f.reason};
 }
 

@@ -21,9 +21,10 @@ int ml_key_wait();
 // False once the presenter cannot go on.
 bool ml_present_screen();
 
-// Why the presenter stopped, once a call above said so.
+// Why the presenter stopped, once a call above said so; the caller tells it
+// and ends the run.
 struct screen_fault {
-  bool frame_not_written;  // a frame file could not be written (else the display was lost)
+  bool frame_not_written;  // a frame file could not be written (else the display was lost, or the trace file failed)
   const char* what;        // the file or display, as standard error names it
   const char* reason;
 };

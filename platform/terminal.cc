@@ -37,8 +37,10 @@ constexpr int restored_signals[] = {
 static struct sigaction previous_actions[NSIG];
 static bool handlers_installed = false;
 
-// Run first when a signal is about to end the process (not on a stop).
-static void (*volatile ending_cleanup)() = nullptr;
+// Run first when a signal is about to end the process (not on a stop), in
+// the order they were given.
+constexpr int max_cleanups = 4;
+static void (*volatile ending_cleanups[max_cleanups])() = {};
 
 // Job control only stops a background process for touching its controlling
 // terminal; a terminal that is not ours (no foreground group to ask) is free.
@@ -72,7 +74,10 @@ static bool repeats_on_return(int sig, const siginfo_t* info) {
 // be touched; the next poll in the foreground takes it up again.
 static void on_signal(int sig, siginfo_t* info, void*) {
   int saved_errno = errno;
-  if (sig != SIGTSTP && ending_cleanup) ending_cleanup();
+  if (sig != SIGTSTP) {
+    for (auto cleanup : ending_cleanups)
+      if (cleanup) cleanup();
+  }
   bool was_raw = raw_active != 0;
   if (raw_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
@@ -120,7 +125,13 @@ static void install_restorers() {
 }
 
 void terminal_on_ending_signal(void (*cleanup)()) {
-  ending_cleanup = cleanup;
+  for (auto& slot : ending_cleanups) {
+    if (slot == cleanup) break;
+    if (!slot) {
+      slot = cleanup;
+      break;
+    }
+  }
   install_restorers();
 }
 

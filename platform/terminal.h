@@ -16,7 +16,8 @@ int terminal_key_poll(bool* ended);
 
 // Has `cleanup` (async-signal-safe) run whenever a signal is about to end the
 // process, before it ends; the signals are caught from now on whether or not
-// standard input is a terminal. One cleanup at a time: a later call replaces it.
+// standard input is a terminal. Up to four cleanups, each run once, in the
+// order they were first given.
 void terminal_on_ending_signal(void (*cleanup)());
 
 // True when a key read ahead (behind an ESC) is still to be given.

@@ -1,7 +1,9 @@
 #include "platform/present/frames.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,9 +123,11 @@ static void hand_over(int slot, unsigned number) {
       return;
     } else {
       error = errno;
-      if (ftruncate(tsv_fd, tsv_length) != 0) {
-        // The line of a frame that is not there stays; the run ends on it.
-      }
+    }
+    // The list ends with the last frame there is: a line cut short, or the
+    // line of a frame not renamed into place, goes.
+    if (ftruncate(tsv_fd, tsv_length) != 0) {
+      // It stays; the run ends on the failure all the same.
     }
     hand_over_end();
   }
@@ -200,8 +204,30 @@ static int processors() {
 // signals that end the process, which the run's own thread then takes.
 static void frames_close();
 
+// The folder is held by one run at a time: a second would mix its frames
+// and list with the first's.
+static int folder_lock = -1;
+
+static bool hold_folder() {
+  if (folder_lock >= 0) return true;
+  folder_lock = open(frames_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_lock >= 0 && flock(folder_lock, LOCK_EX | LOCK_NB) == 0) return true;
+  const int error = errno;
+  if (folder_lock >= 0) close(folder_lock);
+  folder_lock = -1;
+  // A file system without such locks holds nobody back.
+  if (error != EWOULDBLOCK && error != EINTR) return true;
+  char setting[sizeof frames_dir + 32];
+  char reason[sizeof frames_dir + 64];
+  std::snprintf(setting, sizeof setting, "DATVISTA_SCREEN=frames:%s", frames_dir);
+  std::snprintf(reason, sizeof reason, "frames folder %s is in use by another run", frames_dir);
+  presenter_refuse(setting, reason);
+  return false;
+}
+
 static bool frames_open() {
   if (worker_count > 0) return true;
+  if (!hold_folder()) return false;
   // An exit that did not close the presenter still stops the workers before
   // the locks they wait on are destroyed.
   static bool close_at_exit = false;
@@ -314,6 +340,8 @@ static void frames_close() {
   stopping = false;
   if (tsv_fd >= 0) close(tsv_fd);
   tsv_fd = -1;
+  if (folder_lock >= 0) close(folder_lock);
+  folder_lock = -1;
 }
 
 static const presenter frames_presenter = {frames_open,           show_frame,        frames_poll_key,
@@ -352,6 +380,6 @@ const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) 
   frames_shown = frames_taken = frames_done = failed_frame = 0;
   failure_told = false;
   tsv_length = 0;
-  presenter_set_settle(frames_settle);
+  presenter_on_settle(frames_settle);
   return &frames_presenter;
 }

@@ -67,6 +67,7 @@ enum class presenter_fault {
   none,
   display_lost,       // the window or its display is gone
   frame_not_written,  // a frame file could not be written
+  trace_not_written,  // the trace file (DATVISTA_TRACE) could not be written
 };
 
 struct presenter_failure {
@@ -82,11 +83,20 @@ void presenter_fail(presenter_fault fault, const char* what, const char* reason)
 // it can go on.
 const presenter_failure& presenter_failed();
 
+// The failure recorded, for a caller that tells the user of it and ends the
+// run; from then on it counts as told.
+const presenter_failure& presenter_failure_to_tell();
+
+// True once the failure recorded was handed on to be told (by the call
+// above, or by presenter_settle).
+bool presenter_failure_told();
+
 // At the run's end: waits until the presenter in use has shown all it was
-// asked to show (the frames presenter writes its frames behind the run).
-// False when it could not go on; presenter_failed says why.
+// asked to show (the frames presenter writes its frames behind the run) and
+// the trace file has what the run did. False when either could not go on;
+// presenter_failed says why, and the caller is to tell it.
 bool presenter_settle();
 
-// What presenter_settle waits on, set by a presenter that shows behind the
-// run; null for nothing.
-void presenter_set_settle(void (*settle)());
+// Has presenter_settle call `settle` (what a presenter that shows behind the
+// run waits on, or the trace's writing), in the order given; each once.
+void presenter_on_settle(void (*settle)());

@@ -6,6 +6,7 @@ list of what each frame shows."""
 import errno
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -175,6 +176,57 @@ class FramesFiles(unittest.TestCase):
                 for name in saved:
                     with open(os.path.join(out, name), "rb") as a, open(os.path.join(converted, name), "rb") as b:
                         self.assertEqual(a.read(), b.read(), "a BMP written before is whole")
+
+    def test_a_list_line_that_cannot_be_written_is_cut_back(self):
+        # 200 tables of a small picture: nearly black frames, each smaller
+        # than the file-size limit that the list's lines reach first.
+        archive = viewer.tim_archive("TITLE.DAT", "single_tim", [(0, -1, viewer.tim8(8, 4, 3, tables=200))])
+        os.makedirs(self.inp)
+        with open(os.path.join(self.inp, "TITLE.DAT"), "wb") as f:
+            f.write(archive[1])
+        frames_dir = os.path.join(self.work, "frames")
+        os.mkdir(frames_dir)
+        limit = 6000
+
+        def size_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+
+        run = subprocess.run([e2e_util.BIN, "-k", "in/TITLE.DAT", "out"], cwd=self.work,
+                             env=viewer.environment(frames_dir, "pc9821"), stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=120, preexec_fn=size_limit)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertTrue(run.stdout.endswith(CANNOT_WRITE))
+        tsv = os.path.join(frames_dir, "frames.tsv")
+        self.assertEqual(run.stderr.decode(), "datvista: %s: %s\n" % (tsv, os.strerror(errno.EFBIG)))
+        with open(tsv, "rb") as f:
+            listed = f.read()
+        self.assertTrue(listed.endswith(b"\n"), listed[-40:])
+        self.assertGreater(len(listed), limit - 40, "the limit was reached by a line")
+        self.assertEqual([line[0] for line in viewer.read_frame_list(frames_dir)], frame_names(frames_dir))
+        self.assertEqual(leftovers(frames_dir), [])
+
+    def test_a_folder_in_use_by_a_run_is_refused_to_another(self):
+        e2e_util.generate(self.inp, ["TITLE.DAT"])
+        frames_dir = os.path.join(self.work, "frames")
+        os.mkdir(frames_dir)
+        first = subprocess.Popen([e2e_util.BIN, "-b", "in/*.DAT", "out"], cwd=self.work,
+                                 env=viewer.environment(frames_dir, "pc9821"), stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertTrue(viewer.wait_for(viewer.frame_path(frames_dir, 1), first))
+        listed = viewer.read_frame_list(frames_dir)
+        for args in (["-k", "in/*.DAT", "out"], ["in/*.DAT", "out"]):
+            with self.subTest(args=args):
+                second = subprocess.run([e2e_util.BIN] + args, cwd=self.work, env=viewer.environment(frames_dir, "pc9821"),
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(second.returncode, 2)
+                self.assertEqual(second.stderr.decode(), "datvista: DATVISTA_SCREEN=frames:%s: frames folder %s is in "
+                                 "use by another run\n" % (frames_dir, frames_dir))
+                self.assertEqual(viewer.read_frame_list(frames_dir), listed)
+                self.assertEqual(frame_names(frames_dir), ["000001.png"])
+        first.communicate(b"\x1b", timeout=60)
+        self.assertEqual(first.returncode, 0)
+        again, count = viewer.run_viewer(self.work, ["-k", "in/*.DAT", "out"])
+        self.assertEqual((again.returncode, count), (0, 1), "free once the first run ended")
 
 
 class FrameList(unittest.TestCase):

@@ -149,8 +149,8 @@ class FramesFiles(unittest.TestCase):
         os.mkdir(converted)
         convert_support.convert(self.work, self.inp, converted)
         full = os.path.join(self.work, "frames")
-        # BG's frames are about 90 KB each: a few dozen fill 2 MB.
-        Mounts.tmpfs(self, full, "size=2m")
+        # BG's frames are about 5 KB each: a few dozen fill 256 KB.
+        Mounts.tmpfs(self, full, "size=256k")
         out = os.path.join(self.work, "out")
         cases = [("-k, nothing waits", ["-k", "in/*.DAT", "out"], None),
                  ("a script answering each wait, [S] first", ["-b", "in/*.DAT", "out"], [b"S"] + [b"n"] * 200)]

@@ -103,6 +103,12 @@ static void take_palette(const uint8_t* red, const uint8_t* green, const uint8_t
   for (int c = 0; c < 256; ++c) put(palette + 3 * c, red[c], green[c], blue[c]);
 }
 
+// A row to a place of any alignment: the C library's copy is fast there, a
+// copy the compiler writes out for a known length is not.
+__attribute__((noipa)) static void copy_row(uint8_t* to, const uint8_t* from, size_t length) {
+  std::memcpy(to, from, length);
+}
+
 // `lines` lines of the frame buffer's packed pixels, `pitch` apart; where the
 // display's area ends the picture goes on at the frame buffer's start.
 static void copy_packed(int lines, uint8_t* indexes, size_t pitch) {
@@ -112,11 +118,11 @@ static void copy_packed(int lines, uint8_t* indexes, size_t pitch) {
     uint8_t* row = indexes + y * pitch;
     const uint32_t left = area - at;
     if (left >= frame_width) {
-      std::memcpy(row, memory.frame + at, frame_width);
+      copy_row(row, memory.frame + at, frame_width);
       at += frame_width;
     } else {
-      std::memcpy(row, memory.frame + at, left);
-      std::memcpy(row + left, memory.frame, frame_width - left);
+      copy_row(row, memory.frame + at, left);
+      copy_row(row + left, memory.frame, frame_width - left);
       at = frame_width - left;
     }
     if (at == area) at = 0;
@@ -133,8 +139,7 @@ static void fill_lines(uint8_t* indexes, size_t pitch, int first, int count, uin
 // such image.
 bool monitor_indexed(uint8_t* indexes, uint8_t palette[256 * 3], size_t pitch) {
   if (board_shown()) {
-    for (int y = 0; y < monitor_height; ++y)
-      std::memcpy(indexes + y * pitch, board_surface + y * board_width, monitor_width);
+    for (int y = 0; y < monitor_height; ++y) copy_row(indexes + y * pitch, board_surface + y * board_width, monitor_width);
     take_palette(board.red, board.green, board.blue, palette);
     return true;
   }

@@ -32,7 +32,7 @@
 // workers are enough, and only those in use are ever touched.
 constexpr int ring_slots = 32;
 constexpr int max_workers = 8;
-constexpr int spare_buffers = 8;  // pictures taken while every worker is busy
+constexpr int spare_buffers = 4;  // pictures taken while every worker is busy
 constexpr int max_buffers = max_workers + spare_buffers;
 constexpr int tsv_temp_slot = ring_slots;  // temp_create slots: the ring's, then these
 constexpr int probe_temp_slot = ring_slots + 1;

@@ -104,8 +104,14 @@ static void take_palette(const uint8_t* red, const uint8_t* green, const uint8_t
 }
 
 // A row to a place of any alignment: the C library's copy is fast there, a
-// copy the compiler writes out for a known length is not.
-__attribute__((noipa)) static void copy_row(uint8_t* to, const uint8_t* from, size_t length) {
+// copy the compiler writes out for a known length is not (so never inlined,
+// nor made again for the length).
+#if defined(__clang__)
+#define NOT_SPECIALISED __attribute__((noinline))
+#else
+#define NOT_SPECIALISED __attribute__((noipa))
+#endif
+NOT_SPECIALISED static void copy_row(uint8_t* to, const uint8_t* from, size_t length) {
   std::memcpy(to, from, length);
 }
 

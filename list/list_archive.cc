@@ -8,8 +8,8 @@
 void list_header() { console_write("archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n"); }
 
 static void write_archive_name(const char* name, const char* ext) {
-  console_write_raw(name);
-  console_write_raw(ext);
+  console_write_name(name);
+  console_write_name(ext);
 }
 
 outcome list_archive(run_context*, const archive_catalogue& catalogue) {
@@ -30,7 +30,7 @@ outcome list_archive(run_context*, const archive_catalogue& catalogue) {
                   static_cast<unsigned long long>(p.table_at), state);
     write_archive_name(catalogue.name, catalogue.ext);
     console_write_raw("\t");
-    console_write_raw(name);
+    console_write_name(name);
     console_write_raw(fields);
   }
   return outcome::go_on;

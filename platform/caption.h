@@ -7,7 +7,7 @@
 // presenters that tell the user (the window's title, the frames' list). The
 // run names the archive and how many pictures it gives; each picture emitted
 // takes the next place; a save on [S] is noted until the picture after the
-// next one.
+// next one. Names are kept as they are shown (name_as_shown).
 
 struct picture_caption {
   char archive[16] = {};                    // as the console prints it: "BG.DAT"

@@ -33,4 +33,13 @@ TEST(Caption, PlacesPicturesAndNotesASaveOnItsPictureAndTheNext) {
   EXPECT_EQ(said(c), "title.dat title.bmp 1/1");
 }
 
+TEST(Caption, KeepsNamesAsTheyAreShown) {
+  picture_caption c;
+  caption_archive(&c, "TITLE", ".\x1b[2", 1);
+  caption_picture(&c, "TI\tLE.bmp");
+  EXPECT_EQ(said(c), "TITLE.?[2 TI?LE.bmp 1/1");
+  caption_archive(&c, "TITLE", ".DA\xC3", 1);
+  EXPECT_STREQ(c.archive, "TITLE.DA") << "a character the cut split";
+}
+
 }  // namespace

@@ -189,6 +189,64 @@ static void write_shift_jis(const char* text) {
   emit(buffer, used);
 }
 
+// --- names as they are shown ----------------------------------------------
+
+static bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+static bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character at `s` (`left` bytes there): its length
+// when whole and well-formed, 0 when cut short by the end, -1 when no
+// character begins there.
+static int utf8_character(const unsigned char* s, size_t left) {
+  if (s[0] < 0x80) return 1;
+  const size_t length = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
+  if (s[0] < 0xC2 || s[0] > 0xF4) return -1;
+  for (size_t i = 1; i < length; ++i) {
+    if (i == left) return 0;
+    if (!is_continuation(s[i])) return -1;
+  }
+  // No overlong form, no surrogate, nothing past U+10FFFF.
+  if ((s[0] == 0xE0 && s[1] < 0xA0) || (s[0] == 0xED && s[1] > 0x9F) || (s[0] == 0xF0 && s[1] < 0x90) ||
+      (s[0] == 0xF4 && s[1] > 0x8F))
+    return -1;
+  return static_cast<int>(length);
+}
+
+// The same for Shift-JIS: a lead byte and its trail byte, or one byte.
+static int sjis_character(const unsigned char* s, size_t left) {
+  const bool lead = (s[0] >= 0x81 && s[0] <= 0x9F) || (s[0] >= 0xE0 && s[0] <= 0xFC);
+  if (!lead) return 1;
+  if (left == 1) return 0;
+  const bool trail = s[1] >= 0x40 && s[1] <= 0xFC && s[1] != 0x7F;
+  return trail ? 2 : -1;
+}
+
+void name_as_shown(const char* name, char* out, size_t cap) {
+  if (cap == 0) return;
+  const bool sjis = console_current_encoding() == console_encoding::shift_jis;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
+  size_t left = std::strlen(name);
+  size_t used = 0;
+  while (left > 0) {
+    int length = sjis ? sjis_character(s, left) : utf8_character(s, left);
+    if (length == 0) break;  // the cut's remains
+    const bool c1 = !sjis && length == 2 && s[0] == 0xC2 && s[1] < 0xA0;
+    const bool shown_as_mark = length < 0 || c1 || (length == 1 && is_control(s[0]));
+    const size_t taken = length < 0 ? 1 : static_cast<size_t>(length);
+    const size_t written = shown_as_mark ? 1 : taken;
+    if (used + written + 1 > cap) break;
+    if (shown_as_mark) {
+      out[used] = '?';
+    } else {
+      std::memmove(out + used, s, taken);
+    }
+    used += written;
+    s += taken;
+    left -= taken;
+  }
+  out[used] = 0;
+}
+
 // --- output ----------------------------------------------------------------
 
 void console_write(const char* text) {
@@ -200,6 +258,28 @@ void console_write(const char* text) {
 }
 
 void console_write_raw(const char* bytes) { emit(bytes, std::strlen(bytes)); }
+
+void console_write_name(const char* name) {
+  char shown[512];  // a directory entry's name is at most 255 bytes
+  name_as_shown(name, shown, sizeof shown);
+  emit(shown, std::strlen(shown));
+}
+// A text of any length as it is shown; null where no room can be had.
+static char* shown_copy(const char* text) {
+  const size_t room = std::strlen(text) + 1;
+  char* shown = static_cast<char*>(std::malloc(room));
+  if (shown) name_as_shown(text, shown, room);
+  return shown;
+}
+
+void console_error_line(const char* what, const char* why) {
+  char* shown_what = shown_copy(what);
+  char* shown_why = shown_copy(why);
+  std::fprintf(stderr, "datvista: %s: %s\n", shown_what ? shown_what : what, shown_why ? shown_why : why);
+  std::free(shown_what);
+  std::free(shown_why);
+}
+
 void console_flush() { std::fflush(stdout); }
 void console_set_sink(console_sink_fn sink) { console_sink = sink; }
 

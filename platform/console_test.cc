@@ -158,3 +158,51 @@ TEST_F(ConsoleTest, ChoosesTheEncodingFromTheLocale) {
         << (c.lang ? c.lang : "-");
   }
 }
+
+// Names reach the user's screen without control characters and without the
+// remains of a character that the 8.3 cut split; their bytes are otherwise
+// the file system's own.
+TEST_F(ConsoleTest, NamesAsTheyAreShown) {
+  struct {
+    console_encoding encoding;
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {console_encoding::utf8, "TITLE", "TITLE"},
+      {console_encoding::utf8, ".\x1b[2", ".?[2"},                  // an escape sequence's start
+      {console_encoding::utf8, "A\tB\nC\x7F", "A?B?C?"},
+      {console_encoding::utf8, "bg\xE3\x81\x82", "bg\xE3\x81\x82"},  // a whole character
+      {console_encoding::utf8, "ABCDEFG\xE3", "ABCDEFG"},           // cut after its first byte
+      {console_encoding::utf8, ".DA\xE3\x81", ".DA"},               // and after its second
+      {console_encoding::utf8, "x\xC2\x9B" "2J", "x?2J"},           // C1's CSI, as UTF-8
+      {console_encoding::utf8, "caf\xE9s", "caf?s"},                // not UTF-8
+      {console_encoding::utf8, "\xED\xA0\x80z", "???z"},             // a surrogate
+      {console_encoding::shift_jis, "\x83\x65\x83", "\x83\x65"},    // a pair, then a lead cut off
+      {console_encoding::shift_jis, "\xB1\x1b", "\xB1?"},           // half-width katakana stay
+      {console_encoding::shift_jis, "\x83\x0a", "??"},
+  };
+  for (const auto& c : cases) {
+    console_set_encoding(c.encoding);
+    char shown[32];
+    name_as_shown(c.name, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown) << c.name;
+    caught.clear();
+    console_write_name(c.name);
+    EXPECT_EQ(caught, c.shown);
+  }
+  // Cut to fit, never inside a character.
+  console_set_encoding(console_encoding::utf8);
+  char small[5];
+  name_as_shown("ab\xE3\x81\x82", small, sizeof small);
+  EXPECT_STREQ(small, "ab");
+}
+
+TEST_F(ConsoleTest, ErrorLinesShowTheirNamesWhole) {
+  std::string long_path(5000, 'd');
+  long_path += "\n";
+  testing::internal::CaptureStderr();
+  console_error_line(long_path.c_str(), ("folder " + long_path + ": gone").c_str());
+  const std::string line = testing::internal::GetCapturedStderr();
+  std::string shown = long_path.substr(0, 5000) + "?";
+  EXPECT_EQ(line, "datvista: " + shown + ": folder " + shown + ": gone\n");
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/pc98/trace_file.h"
 
 FILE* dos_fopen(const char* dos_path, const char* mode) {
   char host[host_path_max];
@@ -36,6 +37,10 @@ FILE* dos_create(const char* dos_path, const host_file_id* keep) {
   char host[host_path_max];
   if (!to_host_path(dos_path, host, sizeof host)) return nullptr;
   if (create_hook) return create_hook(host);
+  if (trace_file_names(host)) {
+    errno = dos_error_trace_file;
+    return nullptr;
+  }
   int fd = open(host, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -60,6 +65,7 @@ FILE* dos_create(const char* dos_path, const host_file_id* keep) {
 
 const char* dos_error_text(int error) {
   if (error == EEXIST) return "is the archive being read";
+  if (error == dos_error_trace_file) return "is the trace file (DATVISTA_TRACE)";
   return std::strerror(error != 0 ? error : EIO);
 }
 

@@ -18,15 +18,20 @@ struct host_file_id {
 // The identity of an open file; false when it cannot be had.
 bool dos_file_id(FILE* file, host_file_id* id);
 
+// What dos_create's errno is when the path names the trace file (a value no
+// system call gives).
+constexpr int dos_error_trace_file = 0x10000;
+
 // Opens `dos_path` to be written from its start, made where it is missing (as
 // mode "wb"). A FIFO without a reader fails at once (ENXIO) rather than
 // blocking. `keep`, when given, is a file that must not be written over (the
 // archive being read): it is left untouched and the open fails with EEXIST,
-// which nothing else here gives. Null on failure.
+// which nothing else here gives. The trace file (DATVISTA_TRACE) is never
+// written over either: dos_error_trace_file. Null on failure.
 FILE* dos_create(const char* dos_path, const host_file_id* keep);
 
 // Why a call of this layer failed with `error`, in words for the user: the
-// system's own, or for dos_create's refusal of `keep`, that.
+// system's own, or for dos_create's refusals of `keep` and the trace, those.
 const char* dos_error_text(int error);
 
 // Test seam: where dos_create's files go instead of the host's file system,

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console.h"
+
 static bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 static bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -51,6 +53,7 @@ void path_as_shown(const char* dos_path, char* out, size_t cap) {
   size_t length = 0;
   for (const char* p = dos_path; *p && length + 1 < cap; ++p) out[length++] = host_form && *p == '\\' ? '/' : *p;
   out[length] = 0;
+  name_as_shown(out, out, cap);
 }
 
 bool to_host_path(const char* dos_path, char* out, size_t cap) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/host_guard.h"
 #include "platform/ml_ems.h"
 #include "platform/pc98/trace_file.h"
@@ -18,8 +19,10 @@ constexpr size_t frames_prefix_length = sizeof frames_prefix - 1;
 static const char screen_values[] = "off, window or frames:DIR (an existing folder)";
 
 // Says why a setting is refused; false, for the caller to return.
-static bool refuse(char* refusal, size_t cap, const char* variable, const char* value, const char* what) {
-  std::snprintf(refusal, cap, "%s=%s: %s", variable, value, what);
+static bool refuse(setting_refusal* refusal, const char* variable, const char* value, const char* why) {
+  refusal->variable = variable;
+  refusal->value = value;
+  std::snprintf(refusal->why, sizeof refusal->why, "%s", why);
   return false;
 }
 
@@ -52,8 +55,8 @@ bool parse_machine_setting(const char* text, pc98_config* config) {
 
 // The presenter DATVISTA_SCREEN asks for, in *chosen: null for none. Unset, a
 // window where one can be shown. False when the setting is refused.
-static bool choose_presenter(const char* screen, const presenter** chosen, char* refusal, size_t cap) {
-  char why[512];
+static bool choose_presenter(const char* screen, const presenter** chosen, setting_refusal* refusal) {
+  static char why[2 * host_path_max];  // room for a folder's path, twice, and the reason
   *chosen = nullptr;
   if (!screen) {
     *chosen = window_presenter_start(false, why, sizeof why);
@@ -62,18 +65,18 @@ static bool choose_presenter(const char* screen, const presenter** chosen, char*
   if (std::strcmp(screen, "off") == 0) return true;
   if (std::strcmp(screen, "window") == 0) {
     *chosen = window_presenter_start(true, why, sizeof why);
-    return *chosen || refuse(refusal, cap, "DATVISTA_SCREEN", screen, why);
+    return *chosen || refuse(refusal, "DATVISTA_SCREEN", screen, why);
   }
   if (std::strncmp(screen, frames_prefix, frames_prefix_length) == 0 && screen[frames_prefix_length]) {
     *chosen = frames_presenter_start(screen + frames_prefix_length, why, sizeof why);
-    return *chosen || refuse(refusal, cap, "DATVISTA_SCREEN", screen, why);
+    return *chosen || refuse(refusal, "DATVISTA_SCREEN", screen, why);
   }
   char what[sizeof screen_values + 32];
   std::snprintf(what, sizeof what, "accepts %s", screen_values);
-  return refuse(refusal, cap, "DATVISTA_SCREEN", screen, what);
+  return refuse(refusal, "DATVISTA_SCREEN", screen, what);
 }
 
-bool host_start(char* refusal, size_t cap) {
+bool host_start(setting_refusal* refusal) {
   host_guard_process();
   const char* machine = setting("DATVISTA_MACHINE");
   pc98_config config;
@@ -81,16 +84,20 @@ bool host_start(char* refusal, size_t cap) {
   if (machine && !parse_machine_setting(machine, &config)) {
     char what[sizeof machine_values + 32];
     std::snprintf(what, sizeof what, "accepts %s", machine_values);
-    return refuse(refusal, cap, "DATVISTA_MACHINE", machine, what);
+    return refuse(refusal, "DATVISTA_MACHINE", machine, what);
   }
   uint64_t ems_kb;
   const char* ems = setting("DATVISTA_EMS_KB");
-  if (ems && !parse_ems_kb_setting(ems, &ems_kb)) return refuse(refusal, cap, "DATVISTA_EMS_KB", ems, ems_kb_accepts);
+  if (ems && !parse_ems_kb_setting(ems, &ems_kb)) return refuse(refusal, "DATVISTA_EMS_KB", ems, ems_kb_accepts);
   const presenter* chosen = nullptr;
-  if (!choose_presenter(setting("DATVISTA_SCREEN"), &chosen, refusal, cap)) return false;
+  if (!choose_presenter(setting("DATVISTA_SCREEN"), &chosen, refusal)) return false;
   const char* trace = setting("DATVISTA_TRACE");
-  char why[256];
-  if (!trace_file_open(trace, why, sizeof why)) return refuse(refusal, cap, "DATVISTA_TRACE", trace, why);
+  static char why[2 * host_path_max];
+  const char* screen = setting("DATVISTA_SCREEN");
+  const char* frames_dir = chosen && screen && std::strncmp(screen, frames_prefix, frames_prefix_length) == 0
+                               ? screen + frames_prefix_length
+                               : nullptr;
+  if (!trace_file_open(trace, frames_dir, why, sizeof why)) return refuse(refusal, "DATVISTA_TRACE", trace, why);
   // Without a screen to show there is no PC-98: the run converts.
   if (!chosen) config = pc98_config{};
   pc98_configure(config);

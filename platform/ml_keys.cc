@@ -29,8 +29,13 @@ bool ml_present_screen(const picture_caption& shown) {
 }
 
 screen_fault ml_screen_fault() {
-  const presenter_failure& f = presenter_failed();
+  const presenter_failure& f = presenter_failure_to_tell();
   return {f.fault == presenter_fault::frame_not_written, f.what, f.reason};
+}
+
+void keys_converting() {
+  presenter_stand_down();
+  stdin_keys_terminal_only();
 }
 
 void keys_reset() { stdin_keys_reset(); }

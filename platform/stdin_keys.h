@@ -1,13 +1,20 @@
 #pragma once
 
 // Keys from standard input: a terminal (see terminal.h), or a pipe or file
-// read byte by byte whose end is the end of input.
+// read byte by byte whose end is the end of input; on both a special key's
+// escape sequence is one key (key_sequence.h).
 
 // Learns what standard input is (a terminal, a pipe or file, or closed), as
 // the first use otherwise would.
 void stdin_keys_learn();
 
-// The code (0-255) of a waiting key, -1 when none is waiting.
+// From now on a pipe or file on standard input is never read (a run that
+// converts leaves a script's input alone); a terminal still is. Until
+// stdin_keys_reset.
+void stdin_keys_terminal_only();
+
+// The code of a waiting key (key_codes.h), -1 when none is waiting. A
+// terminal's escape sequence is one key, on a pipe or file too.
 int stdin_key_poll();
 
 // True once standard input has ended (end of a pipe or file, a closed input,

@@ -8,10 +8,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/key_codes.h"
 
 #include "pty_stdin.h"
 #include "stdin_pipe.h"
@@ -34,17 +40,75 @@ std::vector<int> keys_until_quiet() {
   return keys;
 }
 
-TEST(KeysFromAPipe, ByteByByteWithoutSequencesThenTheEnd) {
+TEST(KeysFromAPipe, ByteByByteThenTheEnd) {
   stdin_pipe keys;
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(stdin_key_poll(), -1);
   EXPECT_FALSE(stdin_input_ended()) << "an open pipe with nothing in it";
   keys.send("a\x1b[A\xff", 5);
-  EXPECT_EQ(keys_until_quiet(), (std::vector<int>{'a', 27, '[', 'A', 255}));
+  EXPECT_EQ(keys_until_quiet(), (std::vector<int>{'a', key_up, 255}));
   EXPECT_FALSE(stdin_input_ended());
+  keys.send("\x1b", 1);
   keys.close_writer();
+  EXPECT_EQ(keys_until_quiet(), std::vector<int>{key_escape}) << "an [ESC] that the end follows";
   EXPECT_EQ(stdin_key_poll(), -1);
   EXPECT_TRUE(stdin_input_ended());
+}
+
+// A sequence sent in parts `gap_ms` apart, as a slow link delivers it.
+struct split_case {
+  std::vector<std::string> parts;
+  int gap_ms;
+  std::vector<int> keys;
+};
+
+const split_case split_cases[] = {
+    {{"\x1b[A"}, 0, {key_up}},
+    {{"\x1b", "[A"}, 30, {key_up}},
+    {{"\x1b[", "1;5", "C"}, 30, {key_right}},
+    {{"\x1bO", "H"}, 30, {key_home}},
+    {{"\x1b[6", "~s"}, 30, {key_page_down, 's'}},
+    {{"\x1b"}, 0, {key_escape}},
+    {{"\x1bx"}, 0, {key_escape, 'x'}},
+    // Parts that come too late are keys of their own.
+    {{"\x1b", "[A"}, 200, {key_escape, '[', 'A'}},
+};
+
+// Sends the parts from a thread of its own, `gap_ms` between them, through `send`.
+template <typename Send>
+std::vector<int> keys_sent_in_parts(const split_case& c, Send send) {
+  std::thread sender([&] {
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
+      send(c.parts[i]);
+    }
+  });
+  std::vector<int> keys = keys_until_quiet();
+  sender.join();
+  return keys;
+}
+
+TEST(KeysFromAPipe, SequencesWholeOrSplitWithinTheGap) {
+  for (const split_case& c : split_cases) {
+    SCOPED_TRACE(c.parts[0].substr(1) + " ... gap " + std::to_string(c.gap_ms));
+    stdin_pipe keys;
+    ASSERT_TRUE(keys.ok());
+    EXPECT_EQ(keys_sent_in_parts(c, [&](const std::string& part) { keys.send(part.data(), part.size()); }), c.keys);
+  }
+}
+
+// A run that converts leaves what a pipe or file holds to the script.
+TEST(KeysFromAPipe, NeverReadOnceTheRunConverts) {
+  stdin_pipe keys;
+  ASSERT_TRUE(keys.ok());
+  keys.send("x\x1b", 2);
+  keys_converting();
+  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_TRUE(stdin_input_ended()) << "no key will come";
+  stdin_wait_for_input();  // returns at once
+  int waiting = 0;
+  ASSERT_EQ(ioctl(STDIN_FILENO, FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 2) << "both bytes still in the pipe";
 }
 
 // Standard input replaced by `fd` (closed afterwards) for one test.
@@ -123,25 +187,19 @@ TEST_F(KeysFromATerminal, RawOnFirstUseAndGivenBack) {
   EXPECT_FALSE(raw());
 }
 
-TEST_F(KeysFromATerminal, SpecialKeySequencesAreOneKeyOtherThanEscape) {
-  struct {
-    const char* typed;
-    std::vector<int> keys;
-  } cases[] = {
-      {"\x1b[A", {0}},                // arrow up
-      {"\x1bOP", {0}},                // F1
-      {"\x1b[15~", {0}},              // F5
-      {"\x1b[1;5C", {0}},             // Ctrl + arrow right
-      {"\x1b[Bs", {0, 's'}},          // a key right behind a sequence
-      {"\x1b", {27}},                 // a lone [ESC]
-      {"\x1bx", {27, 'x'}},           // [ESC] and then another key at once
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed + 1);
+TEST_F(KeysFromATerminal, SequencesWholeOrSplitWithinTheGap) {
+  for (const split_case& c : split_cases) {
+    SCOPED_TRACE(c.parts[0].substr(1) + " ... gap " + std::to_string(c.gap_ms));
     stdin_keys_reset();
-    type(c.typed);
-    EXPECT_EQ(keys_until_quiet(), c.keys);
+    EXPECT_EQ(keys_sent_in_parts(c, [&](const std::string& part) { terminal_.type(part); }), c.keys);
   }
+}
+
+TEST_F(KeysFromATerminal, StillReadOnceTheRunConverts) {
+  keys_converting();
+  type("\x1b");
+  EXPECT_EQ(keys_until_quiet(), std::vector<int>{key_escape});
+  EXPECT_TRUE(raw());
 }
 
 // A hang-up that sends no SIGHUP (the terminal is not the controlling one):

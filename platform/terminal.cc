@@ -10,8 +10,7 @@
 #include <cstdlib>
 
 #include "platform/key_codes.h"
-
-constexpr int sequence_gap_ms = 25;  // a sequence's bytes follow its ESC within this
+#include "platform/key_sequence.h"
 
 static int pushed_back = -1;  // a byte read while looking behind a lone ESC
 
@@ -38,8 +37,10 @@ constexpr int restored_signals[] = {
 static struct sigaction previous_actions[NSIG];
 static bool handlers_installed = false;
 
-// Run first when a signal is about to end the process (not on a stop).
-static void (*volatile ending_cleanup)() = nullptr;
+// Run first when a signal is about to end the process (not on a stop), in
+// the order they were given.
+constexpr int max_cleanups = 4;
+static void (*volatile ending_cleanups[max_cleanups])() = {};
 
 // Job control only stops a background process for touching its controlling
 // terminal; a terminal that is not ours (no foreground group to ask) is free.
@@ -73,7 +74,10 @@ static bool repeats_on_return(int sig, const siginfo_t* info) {
 // be touched; the next poll in the foreground takes it up again.
 static void on_signal(int sig, siginfo_t* info, void*) {
   int saved_errno = errno;
-  if (sig != SIGTSTP && ending_cleanup) ending_cleanup();
+  if (sig != SIGTSTP) {
+    for (auto cleanup : ending_cleanups)
+      if (cleanup) cleanup();
+  }
   bool was_raw = raw_active != 0;
   if (raw_active) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
@@ -121,7 +125,13 @@ static void install_restorers() {
 }
 
 void terminal_on_ending_signal(void (*cleanup)()) {
-  ending_cleanup = cleanup;
+  for (auto& slot : ending_cleanups) {
+    if (slot == cleanup) break;
+    if (!slot) {
+      slot = cleanup;
+      break;
+    }
+  }
   install_restorers();
 }
 
@@ -162,36 +172,23 @@ static int terminal_byte_within(int timeout_ms, bool* ended) {
   return -1;
 }
 
-// After an ESC: a CSI (ESC [ ... final) or SS3 (ESC O final) sequence that
-// follows at once is a special key; otherwise the ESC stands alone.
-static int after_escape(bool* ended) {
-  int next = terminal_byte_within(sequence_gap_ms, ended);
-  if (next != '[' && next != 'O') {
-    pushed_back = next;
-    return key_escape;
-  }
-  if (next == 'O') {
-    terminal_byte_within(sequence_gap_ms, ended);
-    return key_special;
-  }
-  int byte = terminal_byte_within(sequence_gap_ms, ended);
-  while (byte >= 0x20 && byte <= 0x3F) byte = terminal_byte_within(sequence_gap_ms, ended);
-  if (byte >= 0 && (byte < 0x40 || byte > 0x7E)) pushed_back = byte;  // not part of it
-  return key_special;
+// terminal_byte_within for escape_read, which passes `ended` through.
+static int sequence_byte(int timeout_ms, void* ended) {
+  return terminal_byte_within(timeout_ms, static_cast<bool*>(ended));
 }
 
 int terminal_key_poll(bool* ended) {
-  if (pushed_back >= 0) {
-    int key = pushed_back;
-    pushed_back = -1;
-    return key;
+  int byte = pushed_back;
+  pushed_back = -1;
+  if (byte < 0) {
+    if (!raw_active) {
+      // A background process must not touch the terminal: it would be stopped.
+      if (!in_foreground()) return -1;
+      install_restorers();
+      enter_raw();
+    }
+    byte = terminal_byte_within(0, ended);
   }
-  if (!raw_active) {
-    // A background process must not touch the terminal: it would be stopped.
-    if (!in_foreground()) return -1;
-    install_restorers();
-    enter_raw();
-  }
-  int byte = terminal_byte_within(0, ended);
-  return byte == key_escape ? after_escape(ended) : byte;
+  // An ESC read behind a lone ESC may begin a sequence too.
+  return byte == key_escape ? escape_read(sequence_byte, ended, &pushed_back) : byte;
 }

@@ -10,13 +10,14 @@
 // False when standard input is not a terminal.
 bool terminal_take();
 
-// The next key, -1 when none is waiting. A special key's sequence gives
-// key_special. Sets *ended when the terminal has hung up.
+// The next key, -1 when none is waiting. A special key's sequence gives its
+// code (key_sequence.h). Sets *ended when the terminal has hung up.
 int terminal_key_poll(bool* ended);
 
 // Has `cleanup` (async-signal-safe) run whenever a signal is about to end the
 // process, before it ends; the signals are caught from now on whether or not
-// standard input is a terminal. One cleanup at a time: a later call replaces it.
+// standard input is a terminal. Up to four cleanups, each run once, in the
+// order they were first given.
 void terminal_on_ending_signal(void (*cleanup)());
 
 // True when a key read ahead (behind an ESC) is still to be given.

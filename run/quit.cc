@@ -1,6 +1,7 @@
 #include "run/quit.h"
 
 #include <cstdio>
+#include <string>
 
 #include "archive/damage.h"
 #include "context/texts.h"
@@ -65,6 +66,13 @@ void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
 }
 
 void end_with_message(run_context* ctx, const char* message, int status) { finish(ctx, message, status, nullptr); }
+
+void end_setting_refused(const setting_refusal& refusal) {
+  // The setting as given, however long: the process ends here.
+  const std::string setting = std::string(refusal.variable) + "=" + refusal.value;
+  console_error_line(setting.c_str(), refusal.why);
+  host_exit(exit_usage);
+}
 
 void end_refused(const char* line, int status) {
   std::fprintf(stderr, "datvista: %s\n", line);

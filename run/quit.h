@@ -2,6 +2,7 @@
 
 #include "archive/catalogue.h"
 #include "context/run_context.h"
+#include "platform/host_start.h"
 
 // The run's one end, which nothing below the top of the program calls. Every
 // run ends here: the line on standard error for an error, the console line
@@ -23,6 +24,10 @@
 // a command that prints no banner): `line` on standard error, no console
 // output, `status`.
 [[noreturn]] void end_refused(const char* line, int status);
+
+// Ends a run whose setting of the environment was refused, before anything
+// was written: "datvista: VARIABLE=VALUE: why" on standard error, status 2.
+[[noreturn]] void end_setting_refused(const setting_refusal& refusal);
 
 // Tells on standard error what is wrong with `catalogue`'s archive, if
 // anything ("datvista: PATH: cut short (...)"), and notes it in ctx.

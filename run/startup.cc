@@ -14,6 +14,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_start.h"
+#include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
 #include "run/quit.h"
 #include "run/walk.h"
@@ -110,8 +111,8 @@ static const archive_consumer lister = {list_archive, true};
 void run_datvista(int argc, char** argv) {
   static run_context ctx;
   ctx = run_context{};
-  static char refusal[2 * host_path_max + 512];
-  if (!host_start(refusal, sizeof refusal)) end_refused(refusal, exit_usage);
+  static setting_refusal refusal;
+  if (!host_start(&refusal)) end_setting_refused(refusal);
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
   console_write(text_banner);
@@ -131,6 +132,7 @@ void run_datvista(int argc, char** argv) {
   // is not accepted does (status 2); it said why.
   if (presenter_refused()) end_with_message(&ctx, nullptr, exit_usage);
   if (settings.display_mode == display_none) {
+    keys_converting();
     settings.wait_key = false;
     settings.convert_only = true;
   }

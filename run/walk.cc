@@ -76,8 +76,8 @@ static void walk_one(run_context* ctx, const char* path, const archive_consumer&
       return;
     }
   } else {
-    console_write_raw(parts.name);
-    console_write_raw(parts.ext);
+    console_write_name(parts.name);
+    console_write_name(parts.ext);
     if (!layout) {
       // Tab stops every 8 columns: the message starts at column 16.
       if (std::strlen(parts.name) + std::strlen(parts.ext) < 8) console_write("\t");

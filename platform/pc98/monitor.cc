@@ -103,13 +103,49 @@ static void take_palette(const uint8_t* red, const uint8_t* green, const uint8_t
   for (int c = 0; c < 256; ++c) put(palette + 3 * c, red[c], green[c], blue[c]);
 }
 
+// A row to a place of any alignment: the C library's copy is fast there, a
+// copy the compiler writes out for a known length is not (so never inlined,
+// nor made again for the length).
+#if defined(__clang__)
+#define NOT_SPECIALISED __attribute__((noinline))
+#else
+#define NOT_SPECIALISED __attribute__((noipa))
+#endif
+NOT_SPECIALISED static void copy_row(uint8_t* to, const uint8_t* from, size_t length) {
+  std::memcpy(to, from, length);
+}
+
+// `lines` lines of the frame buffer's packed pixels, `pitch` apart; where the
+// display's area ends the picture goes on at the frame buffer's start.
+static void copy_packed(int lines, uint8_t* indexes, size_t pitch) {
+  const uint32_t area = mode_port.display_512k ? frame_bytes : frame_bytes / 2;
+  uint32_t at = 0;
+  for (int y = 0; y < lines; ++y) {
+    uint8_t* row = indexes + y * pitch;
+    const uint32_t left = area - at;
+    if (left >= frame_width) {
+      copy_row(row, memory.frame + at, frame_width);
+      at += frame_width;
+    } else {
+      copy_row(row, memory.frame + at, left);
+      copy_row(row + left, memory.frame, frame_width - left);
+      at = frame_width - left;
+    }
+    if (at == area) at = 0;
+  }
+}
+
+static void fill_lines(uint8_t* indexes, size_t pitch, int first, int count, uint8_t index) {
+  for (int y = first; y < first + count; ++y) std::memset(indexes + y * pitch, index, monitor_width);
+}
+
 // Follows monitor_frame's choice of picture: the same picture, index by
 // index. The lines above and below a 400-line picture take an index whose
 // colour is black; a 256-colour palette may have none, and then there is no
 // such image.
-bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t palette[256 * 3]) {
+bool monitor_indexed(uint8_t* indexes, uint8_t palette[256 * 3], size_t pitch) {
   if (board_shown()) {
-    std::memcpy(indexes, board_surface, monitor_width * monitor_height);
+    for (int y = 0; y < monitor_height; ++y) copy_row(indexes + y * pitch, board_surface + y * board_width, monitor_width);
     take_palette(board.red, board.green, board.blue, palette);
     return true;
   }
@@ -123,12 +159,7 @@ bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t pa
       while (black < 256 && (p.red[black] | p.green[black] | p.blue[black]) != 0) ++black;
       if (black == 256) return false;
     }
-    const uint32_t area = mode_port.display_512k ? frame_bytes : frame_bytes / 2;
-    const uint32_t shown = static_cast<uint32_t>(lines) * frame_width;
-    const uint32_t before_end = area < shown ? area : shown;
-    uint8_t* at = indexes + top * monitor_width;
-    std::memcpy(at, memory.frame, before_end);
-    std::memcpy(at + before_end, memory.frame, shown - before_end);
+    copy_packed(lines, indexes + top * pitch, pitch);
   } else if (lines > 0) {
     // The page's 16 (or 8) colours first, black behind them.
     std::memset(palette, 0, 256 * 3);
@@ -136,13 +167,13 @@ bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t pa
     for (int c = 0; c < colours; ++c) planar_colour(c, palette + 3 * c);
     black = colours;
     for (int y = 0; y < lines; ++y) {
-      uint8_t* row = indexes + (top + y) * monitor_width;
+      uint8_t* row = indexes + (top + y) * pitch;
       for (int x = 0; x < monitor_width; ++x) row[x] = static_cast<uint8_t>(planar_index(x, y));
     }
   } else {
     std::memset(palette, 0, 256 * 3);
   }
-  std::memset(indexes, black, top * monitor_width);
-  std::memset(indexes + (top + lines) * monitor_width, black, (monitor_height - top - lines) * monitor_width);
+  fill_lines(indexes, pitch, 0, top, static_cast<uint8_t>(black));
+  fill_lines(indexes, pitch, top + lines, monitor_height - top - lines, static_cast<uint8_t>(black));
   return true;
 }

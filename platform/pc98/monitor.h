@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // What the emulated monitor shows, worked out from the state a PC-9821
@@ -36,9 +37,9 @@ monitor_scan monitor_scan_now();
 // Changes whenever what the monitor shows may have changed.
 uint64_t monitor_generation();
 
-// The picture now as 640 x 480 colour indexes (rows from the top) and the
-// 256 red, green, blue entries they go through: the same picture as
-// monitor_frame, for a presenter that keeps frames in a quarter of the room.
-// False where the monitor's picture is not one such image (then only
-// monitor_frame gives it).
-bool monitor_indexed(uint8_t indexes[monitor_width * monitor_height], uint8_t palette[256 * 3]);
+// The picture now as 640 x 480 colour indexes (rows from the top, each
+// `pitch` bytes after the one before) and the 256 red, green, blue entries
+// they go through: the same picture as monitor_frame, for a presenter that
+// keeps frames in a third of the room. False where the monitor's picture is
+// not one such image (then only monitor_frame gives it).
+bool monitor_indexed(uint8_t* indexes, uint8_t palette[256 * 3], size_t pitch = monitor_width);

@@ -1,6 +1,6 @@
 #include "platform/pc98/trace.h"
 
-#include <cerrno>
+#include <atomic>
 
 static bool keeping = false;
 static trace_entry entries[trace_capacity];
@@ -8,10 +8,10 @@ static size_t size = 0;
 static size_t unhandled = 0;
 static trace_entry first_unhandled = {};
 
-static FILE* out = nullptr;
-static int out_error = 0;  // the errno of the first write that failed
+static void (*flush_hook)() = nullptr;
 static char block[64 * 1024];
-static size_t block_used = 0;
+static std::atomic<size_t> block_used{0};  // whole lines only: a signal handler reads it
+static_assert(std::atomic<size_t>::is_always_lock_free);
 
 static const char* const call_names[] = {
     "probe_machine", "text_layer_off", "text_layer_on", "graphics_layer_on", "display_mode_bits",
@@ -91,25 +91,21 @@ size_t trace_format(const trace_entry& e, char* line) {
   return static_cast<size_t>(at - line);
 }
 
-static void write_block() {
-  if (block_used > 0 && std::fwrite(block, 1, block_used, out) != block_used && out_error == 0)
-    out_error = errno ? errno : EIO;
-  block_used = 0;
-}
-
 static void record(const trace_entry& entry) {
   if (!entry.handled && unhandled++ == 0) first_unhandled = entry;
   if (keeping && size < trace_capacity) entries[size++] = entry;
-  if (out) {
-    if (block_used + trace_line_max + 1 > sizeof block) write_block();
-    block_used += trace_format(entry, block + block_used);
-    block[block_used++] = '\n';
+  if (flush_hook && block_used.load() + trace_line_max + 1 > sizeof block) flush_hook();
+  if (flush_hook) {
+    size_t at = block_used.load();
+    at += trace_format(entry, block + at);
+    block[at++] = '\n';
+    block_used.store(at);  // the line counts once it is whole
   }
 }
 
 void trace_access(trace_kind kind, uint32_t where, uint32_t value, bool handled) {
   // The common case of a run without a trace: nothing to note.
-  if (handled && !keeping && !out) return;
+  if (handled && !keeping && !flush_hook) return;
   trace_entry entry = {};
   entry.kind = kind;
   entry.handled = handled;
@@ -120,7 +116,7 @@ void trace_access(trace_kind kind, uint32_t where, uint32_t value, bool handled)
 
 static void call_entry(ml_call call, bool handled, bool has_result, int32_t result,
                        std::initializer_list<int32_t> args) {
-  if (handled && !keeping && !out) return;
+  if (handled && !keeping && !flush_hook) return;
   trace_entry entry = {};
   entry.kind = trace_kind::call;
   entry.handled = handled;
@@ -142,16 +138,21 @@ void trace_call_result(ml_call call, bool handled, int32_t result, std::initiali
   call_entry(call, handled, true, result, args);
 }
 
-void trace_write_to(FILE* file) {
-  if (out) write_block();
-  out = file;
-  out_error = 0;
+void trace_write_to(void (*flush)()) {
+  flush_hook = flush;
+  block_used.store(0);
 }
 
-int trace_flush() {
-  if (out) write_block();
-  return out_error;
+void trace_flush() {
+  if (flush_hook) flush_hook();
 }
+
+const char* trace_pending(size_t* size) {
+  *size = block_used.load();
+  return block;
+}
+
+void trace_pending_clear() { block_used.store(0); }
 
 void trace_keep(bool on) {
   keeping = on;

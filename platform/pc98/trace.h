@@ -1,7 +1,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 
 // The ordered record of what the program did to the emulated machine: every
@@ -64,11 +63,16 @@ void trace_access(trace_kind kind, uint32_t where, uint32_t value, bool handled)
 void trace_call(ml_call call, bool handled, std::initializer_list<int32_t> args);
 void trace_call_result(ml_call call, bool handled, int32_t result, std::initializer_list<int32_t> args);
 
-// The lines also go to `file` from now on (null: no more); written in blocks,
-// so trace_flush before the file is closed.
-void trace_write_to(FILE* file);
-// Writes what is pending; 0, or the errno of the first write that failed.
-int trace_flush();
+// The lines are also gathered, whole, in a block from now on, and `flush`
+// is called to take them whenever the block is full (null: no more lines
+// gathered). The block starts empty.
+void trace_write_to(void (*flush)());
+// Calls the flush, when there is one.
+void trace_flush();
+// The whole lines gathered and not yet taken (async-signal-safe), and their
+// taking: the block empty again.
+const char* trace_pending(size_t* size);
+void trace_pending_clear();
 
 // Tests: starts (or stops) keeping the entries in memory; starting empties them.
 void trace_keep(bool on);

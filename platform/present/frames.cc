@@ -1,7 +1,9 @@
 #include "platform/present/frames.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +22,18 @@
 #include "platform/present/frames_png.h"
 #include "platform/stdin_keys.h"
 
-// Frames wait in a ring of fixed buffers for the workers, which encode them
-// in any order; they are handed over in order (each frame's line goes to
-// frames.tsv, then its file is renamed into place) by whichever worker
-// finishes the oldest frame not yet handed over, so that none waits for a
-// slower one. Four slots a worker keep the run's thread from waiting for
-// room on a busy machine.
+// Frames wait in a ring for the workers, which encode them in any order and
+// write each to its temporary file; they are handed over in order (each
+// frame's line goes to frames.tsv, then its file is renamed into place) by
+// whichever worker finishes the oldest frame not yet handed over, so that
+// none waits for a slower one. Four slots a worker keep the run's thread from
+// waiting for room on a busy machine. A frame's picture (300 KB) is kept in
+// a buffer of its own only until it is encoded: a few more buffers than
+// workers are enough, and only those in use are ever touched.
 constexpr int ring_slots = 32;
 constexpr int max_workers = 8;
+constexpr int spare_buffers = 4;  // pictures taken while every worker is busy
+constexpr int max_buffers = max_workers + spare_buffers;
 constexpr int tsv_temp_slot = ring_slots;  // temp_create slots: the ring's, then these
 constexpr int probe_temp_slot = ring_slots + 1;
 static_assert(probe_temp_slot < temp_slots);
@@ -37,13 +43,29 @@ struct frame_slot {
   bool encoded = false; // its file is written (or could not be): it may be handed over
   bool written = false;
   int error = 0;        // why it was not written
-  bool indexed = false;
+  bool rgb = false;      // the monitor gave no indexed picture: it waits in rgb_rows
+  int buffer = -1;       // where its picture waits to be encoded
   int fd = -1;           // its temporary file
   int create_error = 0;  // why the temporary file could not be made
-  uint8_t pixels[monitor_frame_bytes];
-  uint8_t palette[256 * 3];
   char line[96];  // its line of frames.tsv
 };
+
+struct frame_buffer {
+  uint8_t rows[png_indexed_rows_bytes];  // as the PNG holds them (filter bytes stay 0)
+  uint8_t palette[256 * 3];
+};
+static frame_buffer buffers[max_buffers];
+// The buffers free, the last freed on top (under ring_lock): the same few
+// are used again and again.
+static int free_buffers[max_buffers];
+static int free_count = 0;
+
+// A picture the monitor cannot give as indexes (a 400-line screen whose
+// palette has no black) is kept as red, green, blue rows, one at a time:
+// that room is touched only where such a screen is shown.
+static uint8_t rgb_frame[monitor_frame_bytes];
+static uint8_t rgb_rows[png_rgb_rows_bytes];
+static bool rgb_rows_taken = false;  // under ring_lock
 
 static char frames_dir[host_path_max];
 static char tsv_path[host_path_max + 16];
@@ -121,9 +143,11 @@ static void hand_over(int slot, unsigned number) {
       return;
     } else {
       error = errno;
-      if (ftruncate(tsv_fd, tsv_length) != 0) {
-        // The line of a frame that is not there stays; the run ends on it.
-      }
+    }
+    // The list ends with the last frame there is: a line cut short, or the
+    // line of a frame not renamed into place, goes.
+    if (ftruncate(tsv_fd, tsv_length) != 0) {
+      // It stays; the run ends on the failure all the same.
     }
     hand_over_end();
   }
@@ -171,7 +195,8 @@ static void* work(void* which) {
     int error = s.create_error;
     bool written = false;
     if (s.fd >= 0) {
-      const size_t length = png_encode(encoder, s.pixels, s.indexed ? s.palette : nullptr, out);
+      const frame_buffer& b = buffers[s.buffer];
+      const size_t length = s.rgb ? png_encode(encoder, rgb_rows, nullptr, out) : png_encode(encoder, b.rows, b.palette, out);
       written = write_all(s.fd, out, length);
       if (!written) error = errno;
       if (close(s.fd) != 0 && written) {
@@ -184,6 +209,10 @@ static void* work(void* which) {
     s.written = written;
     s.error = error;
     s.encoded = true;
+    free_buffers[free_count++] = s.buffer;
+    s.buffer = -1;
+    if (s.rgb) rgb_rows_taken = false;
+    if (run_waits) ring_moved.notify_one();
     hand_over_in_order(hold);
   }
 }
@@ -200,8 +229,30 @@ static int processors() {
 // signals that end the process, which the run's own thread then takes.
 static void frames_close();
 
+// The folder is held by one run at a time: a second would mix its frames
+// and list with the first's.
+static int folder_lock = -1;
+
+static bool hold_folder() {
+  if (folder_lock >= 0) return true;
+  folder_lock = open(frames_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_lock >= 0 && flock(folder_lock, LOCK_EX | LOCK_NB) == 0) return true;
+  const int error = errno;
+  if (folder_lock >= 0) close(folder_lock);
+  folder_lock = -1;
+  // A file system without such locks holds nobody back.
+  if (error != EWOULDBLOCK && error != EINTR) return true;
+  char setting[sizeof frames_dir + 32];
+  char reason[sizeof frames_dir + 64];
+  std::snprintf(setting, sizeof setting, "DATVISTA_SCREEN=frames:%s", frames_dir);
+  std::snprintf(reason, sizeof reason, "frames folder %s is in use by another run", frames_dir);
+  presenter_refuse(setting, reason);
+  return false;
+}
+
 static bool frames_open() {
   if (worker_count > 0) return true;
+  if (!hold_folder()) return false;
   // An exit that did not close the presenter still stops the workers before
   // the locks they wait on are destroyed.
   static bool close_at_exit = false;
@@ -216,6 +267,9 @@ static bool frames_open() {
     worker_count = i + 1;
   }
   signals_release();
+  // Every worker busy, and a picture or two more taken meanwhile.
+  free_count = 0;
+  for (int i = worker_count + spare_buffers - 1; i >= 0; --i) free_buffers[free_count++] = i;
   return worker_count > 0;
 }
 
@@ -238,16 +292,6 @@ static void frames_settle() {
     run_waits = false;
   }
   tell_failure();
-}
-
-// Names and pictures reach the list as one field each.
-static void put_field(char* out, size_t cap, const char* text) {
-  size_t n = 0;
-  for (; text[n] && n + 1 < cap; ++n) {
-    const unsigned char c = static_cast<unsigned char>(text[n]);
-    out[n] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-  }
-  out[n] = 0;
 }
 
 // frames.tsv, new for this run: made under a fresh name, then renamed over
@@ -278,16 +322,25 @@ static void show_frame(const picture_caption& now) {
   {
     std::unique_lock<std::mutex> hold(ring_lock);
     run_waits = true;
-    ring_moved.wait(hold, [&] { return s.number == 0; });
+    ring_moved.wait(hold, [&] { return s.number == 0 && free_count > 0; });
     run_waits = false;
+    s.buffer = free_buffers[--free_count];
   }
-  s.indexed = monitor_indexed(s.pixels, s.palette);
-  if (!s.indexed) monitor_frame(s.pixels);
-  char archive[sizeof now.archive];
-  char picture[sizeof now.picture];
-  put_field(archive, sizeof archive, now.archive);
-  put_field(picture, sizeof picture, now.picture);
-  std::snprintf(s.line, sizeof s.line, "%06u.png\t%s\t%s\t%s\n", number, archive, picture,
+  frame_buffer& b = buffers[s.buffer];
+  s.rgb = !monitor_indexed(b.rows + 1, b.palette, png_indexed_row);
+  if (s.rgb) {
+    {
+      std::unique_lock<std::mutex> hold(ring_lock);
+      run_waits = true;
+      ring_moved.wait(hold, [] { return !rgb_rows_taken; });
+      run_waits = false;
+      rgb_rows_taken = true;
+    }
+    monitor_frame(rgb_frame);
+    png_rgb_rows(rgb_frame, rgb_rows);
+  }
+  // The names as they are shown: no tab or line end of a name splits the line.
+  std::snprintf(s.line, sizeof s.line, "%06u.png\t%s\t%s\t%s\n", number, now.archive, now.picture,
                 now.saving ? "saved" : "shown");
   char name[32];
   std::snprintf(name, sizeof name, "%06u.png", number);
@@ -326,6 +379,8 @@ static void frames_close() {
   stopping = false;
   if (tsv_fd >= 0) close(tsv_fd);
   tsv_fd = -1;
+  if (folder_lock >= 0) close(folder_lock);
+  folder_lock = -1;
 }
 
 static const presenter frames_presenter = {frames_open,           show_frame,        frames_poll_key,
@@ -364,6 +419,6 @@ const presenter* frames_presenter_start(const char* dir, char* why, size_t cap) 
   frames_shown = frames_taken = frames_done = failed_frame = 0;
   failure_told = false;
   tsv_length = 0;
-  presenter_set_settle(frames_settle);
+  presenter_on_settle(frames_settle);
   return &frames_presenter;
 }

@@ -19,7 +19,12 @@
 // out before a wait for a key blocks, and before the run ends
 // (presenter_settle). A frame that cannot be written stops the presenter
 // (presenter_fail, frame_not_written) and no later frame appears. No
-// temporary file stays behind, also when a signal ends the process.
+// temporary file stays behind, also when a signal ends the process; a line
+// of frames.tsv that cannot be written whole is cut back.
+//
+// A run that shows frames holds the folder (a lock) from its first look for
+// a screen on; a second run into a folder held is refused then
+// (presenter_refuse).
 
 // Readies it for folder `dir`: the presenter, or null with the reason in
 // `why` (capacity `cap`) when the folder does not exist or cannot be written.

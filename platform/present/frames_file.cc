@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,9 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/fresh_file.h"
 #include "platform/terminal.h"
-
-constexpr int name_attempts = 16;
 
 struct temp_file {
   std::atomic<bool> held{false};  // a file of this name exists and is ours
@@ -21,18 +19,6 @@ struct temp_file {
 };
 static temp_file temps[temp_slots];
 static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
-
-// Names are random so that nobody can plant a file under one in advance
-// (O_EXCL would make the create fail, a denial rather than a harm).
-static uint64_t name_key = 0;
-static uint64_t names_made = 0;
-
-static uint64_t mixed(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 static std::atomic<bool> process_ending{false};
 static std::atomic<pid_t> handing_over{0};  // the thread inside a hand-over; 0: none
@@ -70,12 +56,6 @@ static void learn_once() {
   static bool learnt = false;
   if (learnt) return;
   learnt = true;
-  if (getrandom(&name_key, sizeof name_key, GRND_NONBLOCK) != sizeof name_key) {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    name_key = mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
-                     static_cast<uint64_t>(getpid()) << 40);
-  }
   // Every signal but the faults an instruction raises, which come whatever
   // the mask says.
   sigfillset(&held_signals);
@@ -93,17 +73,7 @@ void signals_release() { pthread_sigmask(SIG_SETMASK, &before_hold, nullptr); }
 int temp_create(int slot, const char* dir, const char* name) {
   temp_file& t = temps[slot];
   signals_hold();
-  int fd = -1;
-  for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
-    const unsigned long long tag = mixed(name_key ^ ++names_made);
-    if (std::snprintf(t.path, sizeof t.path, "%s/.%s.%016llx.part", dir, name, tag) >=
-        static_cast<int>(sizeof t.path)) {
-      errno = ENAMETOOLONG;
-      break;
-    }
-    fd = open(t.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = fresh_file_create(dir, name, t.path, sizeof t.path);
   const int error = errno;
   if (fd >= 0) t.held.store(true);
   signals_release();

@@ -31,8 +31,7 @@ bool png_encoder_start(png_encoder* e) {
   if (!e->compressor) e->compressor = libdeflate_alloc_compressor(compression_level);
   // The compressor's worst case must fit the room (it does by far).
   return e->compressor &&
-         libdeflate_zlib_compress_bound(e->compressor, png_rgb_pixels + monitor_height) + png_chunks_bytes <=
-             png_file_room;
+         libdeflate_zlib_compress_bound(e->compressor, png_rgb_rows_bytes) + png_chunks_bytes <= png_file_room;
 }
 
 void png_encoder_stop(png_encoder* e) {
@@ -40,15 +39,17 @@ void png_encoder_stop(png_encoder* e) {
   e->compressor = nullptr;
 }
 
-size_t png_encode(png_encoder* e, const uint8_t* pixels, const uint8_t* palette, uint8_t* out) {
-  static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-  const size_t row = palette ? monitor_width : 3 * monitor_width;
-  const size_t rows_bytes = monitor_height * (row + 1);
+void png_rgb_rows(const uint8_t rgb[monitor_frame_bytes], uint8_t* rows) {
   for (int y = 0; y < monitor_height; ++y) {
-    uint8_t* line = e->rows + y * (row + 1);
+    uint8_t* line = rows + y * png_rgb_row;
     line[0] = 0;  // filter: none
-    std::memcpy(line + 1, pixels + y * row, row);
+    std::memcpy(line + 1, rgb + y * (png_rgb_row - 1), png_rgb_row - 1);
   }
+}
+
+size_t png_encode(png_encoder* e, const uint8_t* rows, const uint8_t* palette, uint8_t* out) {
+  static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  const size_t rows_bytes = palette ? png_indexed_rows_bytes : png_rgb_rows_bytes;
   std::memcpy(out, signature, sizeof signature);
   uint8_t* at = out + sizeof signature;
 
@@ -66,7 +67,7 @@ size_t png_encode(png_encoder* e, const uint8_t* pixels, const uint8_t* palette,
   }
 
   const size_t room = png_file_room - static_cast<size_t>(at - out) - 12 - 12;
-  const size_t packed = libdeflate_zlib_compress(e->compressor, e->rows, rows_bytes, at + 8, room);
+  const size_t packed = libdeflate_zlib_compress(e->compressor, rows, rows_bytes, at + 8, room);
   at = close_chunk(at, "IDAT", packed);
   at = close_chunk(at, "IEND", 0);
   return static_cast<size_t>(at - out);

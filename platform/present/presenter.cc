@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/stdin_keys.h"
 
 bool presenter_open_always() { return true; }
@@ -13,6 +14,7 @@ const presenter no_presenter = {presenter_open_always, show_nothing,      stdin_
 
 static const presenter* in_use = &no_presenter;
 static presenter_failure failure;
+static bool failure_told = false;
 static bool refused = false;
 
 const presenter& current_presenter() { return *in_use; }
@@ -20,7 +22,13 @@ const presenter& current_presenter() { return *in_use; }
 void presenter_install(const presenter* p) {
   in_use = p ? p : &no_presenter;
   failure = presenter_failure{};
+  failure_told = false;
   refused = false;
+}
+
+void presenter_stand_down() {
+  in_use->close();
+  in_use = &no_presenter;
 }
 
 bool presenter_open() {
@@ -32,7 +40,7 @@ bool presenter_open() {
 }
 
 void presenter_refuse(const char* setting, const char* reason) {
-  std::fprintf(stderr, "datvista: %s: %s\n", setting, reason);
+  console_error_line(setting, reason);
   refused = true;
 }
 
@@ -47,11 +55,30 @@ void presenter_fail(presenter_fault fault, const char* what, const char* reason)
 
 const presenter_failure& presenter_failed() { return failure; }
 
-static void (*settle_hook)() = nullptr;
+const presenter_failure& presenter_failure_to_tell() {
+  failure_told = failure.fault != presenter_fault::none;
+  return failure;
+}
 
-void presenter_set_settle(void (*settle)()) { settle_hook = settle; }
+bool presenter_failure_told() { return failure_told; }
+
+constexpr int max_settles = 4;
+static void (*settles[max_settles])() = {};
+
+void presenter_on_settle(void (*settle)()) {
+  for (auto& slot : settles) {
+    if (slot == settle) return;
+    if (!slot) {
+      slot = settle;
+      return;
+    }
+  }
+}
 
 bool presenter_settle() {
-  if (settle_hook) settle_hook();
-  return failure.fault == presenter_fault::none;
+  for (auto settle : settles)
+    if (settle) settle();
+  if (failure.fault == presenter_fault::none) return true;
+  failure_told = true;
+  return false;
 }

@@ -48,6 +48,10 @@ const presenter& current_presenter();
 // Puts `p` in use (null: no_presenter) and forgets any earlier failure.
 void presenter_install(const presenter* p);
 
+// The run converts: the presenter in use gives back what it holds and
+// no_presenter takes its place, so that keys come from the terminal.
+void presenter_stand_down();
+
 // Opens the presenter in use; where it cannot open, no_presenter takes its
 // place (with no failure recorded) and the result is false.
 bool presenter_open();
@@ -65,6 +69,7 @@ enum class presenter_fault {
   none,
   display_lost,       // the window or its display is gone
   frame_not_written,  // a frame file could not be written
+  trace_not_written,  // the trace file (DATVISTA_TRACE) could not be written
 };
 
 struct presenter_failure {
@@ -80,11 +85,20 @@ void presenter_fail(presenter_fault fault, const char* what, const char* reason)
 // it can go on.
 const presenter_failure& presenter_failed();
 
+// The failure recorded, for a caller that tells the user of it and ends the
+// run; from then on it counts as told.
+const presenter_failure& presenter_failure_to_tell();
+
+// True once the failure recorded was handed on to be told (by the call
+// above, or by presenter_settle).
+bool presenter_failure_told();
+
 // At the run's end: waits until the presenter in use has shown all it was
-// asked to show (the frames presenter writes its frames behind the run).
-// False when it could not go on; presenter_failed says why.
+// asked to show (the frames presenter writes its frames behind the run) and
+// the trace file has what the run did. False when either could not go on;
+// presenter_failed says why, and the caller is to tell it.
 bool presenter_settle();
 
-// What presenter_settle waits on, set by a presenter that shows behind the
-// run; null for nothing.
-void presenter_set_settle(void (*settle)());
+// Has presenter_settle call `settle` (what a presenter that shows behind the
+// run waits on, or the trace's writing), in the order given; each once.
+void presenter_on_settle(void (*settle)());

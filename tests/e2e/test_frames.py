@@ -6,6 +6,7 @@ list of what each frame shows."""
 import errno
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -148,8 +149,8 @@ class FramesFiles(unittest.TestCase):
         os.mkdir(converted)
         convert_support.convert(self.work, self.inp, converted)
         full = os.path.join(self.work, "frames")
-        # BG's frames are about 90 KB each: a few dozen fill 2 MB.
-        Mounts.tmpfs(self, full, "size=2m")
+        # BG's frames are about 5 KB each: a few dozen fill 256 KB.
+        Mounts.tmpfs(self, full, "size=256k")
         out = os.path.join(self.work, "out")
         cases = [("-k, nothing waits", ["-k", "in/*.DAT", "out"], None),
                  ("a script answering each wait, [S] first", ["-b", "in/*.DAT", "out"], [b"S"] + [b"n"] * 200)]
@@ -175,6 +176,57 @@ class FramesFiles(unittest.TestCase):
                 for name in saved:
                     with open(os.path.join(out, name), "rb") as a, open(os.path.join(converted, name), "rb") as b:
                         self.assertEqual(a.read(), b.read(), "a BMP written before is whole")
+
+    def test_a_list_line_that_cannot_be_written_is_cut_back(self):
+        # 200 tables of a small picture: nearly black frames, each smaller
+        # than the file-size limit that the list's lines reach first.
+        archive = viewer.tim_archive("TITLE.DAT", "single_tim", [(0, -1, viewer.tim8(8, 4, 3, tables=200))])
+        os.makedirs(self.inp)
+        with open(os.path.join(self.inp, "TITLE.DAT"), "wb") as f:
+            f.write(archive[1])
+        frames_dir = os.path.join(self.work, "frames")
+        os.mkdir(frames_dir)
+        limit = 6000
+
+        def size_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+
+        run = subprocess.run([e2e_util.BIN, "-k", "in/TITLE.DAT", "out"], cwd=self.work,
+                             env=viewer.environment(frames_dir, "pc9821"), stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=120, preexec_fn=size_limit)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertTrue(run.stdout.endswith(CANNOT_WRITE))
+        tsv = os.path.join(frames_dir, "frames.tsv")
+        self.assertEqual(run.stderr.decode(), "datvista: %s: %s\n" % (tsv, os.strerror(errno.EFBIG)))
+        with open(tsv, "rb") as f:
+            listed = f.read()
+        self.assertTrue(listed.endswith(b"\n"), listed[-40:])
+        self.assertGreater(len(listed), limit - 40, "the limit was reached by a line")
+        self.assertEqual([line[0] for line in viewer.read_frame_list(frames_dir)], frame_names(frames_dir))
+        self.assertEqual(leftovers(frames_dir), [])
+
+    def test_a_folder_in_use_by_a_run_is_refused_to_another(self):
+        e2e_util.generate(self.inp, ["TITLE.DAT"])
+        frames_dir = os.path.join(self.work, "frames")
+        os.mkdir(frames_dir)
+        first = subprocess.Popen([e2e_util.BIN, "-b", "in/*.DAT", "out"], cwd=self.work,
+                                 env=viewer.environment(frames_dir, "pc9821"), stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertTrue(viewer.wait_for(viewer.frame_path(frames_dir, 1), first))
+        listed = viewer.read_frame_list(frames_dir)
+        for args in (["-k", "in/*.DAT", "out"], ["in/*.DAT", "out"]):
+            with self.subTest(args=args):
+                second = subprocess.run([e2e_util.BIN] + args, cwd=self.work, env=viewer.environment(frames_dir, "pc9821"),
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(second.returncode, 2)
+                self.assertEqual(second.stderr.decode(), "datvista: DATVISTA_SCREEN=frames:%s: frames folder %s is in "
+                                 "use by another run\n" % (frames_dir, frames_dir))
+                self.assertEqual(viewer.read_frame_list(frames_dir), listed)
+                self.assertEqual(frame_names(frames_dir), ["000001.png"])
+        first.communicate(b"\x1b", timeout=60)
+        self.assertEqual(first.returncode, 0)
+        again, count = viewer.run_viewer(self.work, ["-k", "in/*.DAT", "out"])
+        self.assertEqual((again.returncode, count), (0, 1), "free once the first run ended")
 
 
 class FrameList(unittest.TestCase):
@@ -206,6 +258,42 @@ class FrameList(unittest.TestCase):
         self.assertEqual([line[1:] for line in listed], expected)
         self.assertEqual([line[0] for line in listed], ["%06d.png" % n for n in range(1, count + 1)])
         self.assertEqual(sorted(os.listdir(os.path.join(work, "out"))), sorted(shown[i][1] for i in saves))
+
+
+class ShownNames(unittest.TestCase):
+    def test_names_reach_the_console_and_the_list_as_they_are_shown(self):
+        # TITLE.DAT under names whose 8.3 cut keeps a control character or
+        # splits a UTF-8 character; each is the single-TIM layout.
+        work = e2e_util.scratch_dir(self, "shown-names-")
+        inp = os.path.join(work, "in")
+        e2e_util.generate(inp, ["TITLE.DAT"])
+        names = {b"TITLE.\x1b[2J": "TITLE.?[2", b"TITLE.\nX": "TITLE.?X", b"TITLE.DA\xc3\xa9": "TITLE.DA"}
+        for name in names:
+            shutil.copy(os.path.join(inp, "TITLE.DAT"), os.path.join(os.fsencode(inp), name))
+        for name in ("TITLE.DAT", "manifest.json"):
+            os.remove(os.path.join(inp, name))
+        os.mkdir(os.path.join(work, "out"))
+        run, _ = viewer.run_viewer(work, ["-k", "in/*.*", "out"])
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        shown = [names[n] for n in sorted(names)]
+        self.assertEqual(run.stdout, BANNER + b"\n" + "".join(n + "\n" for n in shown).encode() + b"\n")
+        listed = viewer.read_frame_list(os.path.join(work, "frames"))
+        self.assertEqual([line[1:3] for line in listed], [(n, "TITLE.bmp") for n in shown])
+        self.assertEqual(os.listdir(os.path.join(work, "out")), [], "-k saves nothing")
+        converted = e2e_util.run(["-c", "in/*.*", "out"], work)
+        self.assertEqual(os.listdir(os.path.join(work, "out")), ["TITLE.bmp"], "the file's name as the layout makes it")
+        self.assertTrue(converted.stdout.endswith("".join(n + "\n" for n in shown).encode() + b"\n"))
+
+    def test_a_long_folder_is_named_whole_with_its_reason(self):
+        work = e2e_util.scratch_dir(self, "shown-names-")
+        folder = os.path.join(work, "missing")
+        folder += "/" + "f" * (4060 - len(folder) - 1)
+        self.assertEqual(len(folder), 4060)
+        run = subprocess.run([e2e_util.BIN, "in/*.DAT"], cwd=work, env=viewer.environment(folder, None),
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(run.stderr.decode(), "datvista: DATVISTA_SCREEN=frames:%s: frames folder %s: %s\n" % (
+            folder, folder, os.strerror(errno.ENOENT)))
 
 
 if __name__ == "__main__":

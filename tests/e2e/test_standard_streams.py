@@ -36,6 +36,28 @@ class ClosedStreams(unittest.TestCase):
                     support.check_conversion(self, work, archives, ems_kb, closed)
 
 
+class ScriptInput(unittest.TestCase):
+    def test_a_run_that_converts_leaves_a_loops_input_alone(self):
+        # The loop's lines are its standard input too: a run that read them
+        # as keys would leave the loop nothing to read.
+        work = support.scratch_dir(self)
+        e2e_util.generate(os.path.join(work, "in"), ["TITLE.DAT", "JUKE.DAT", "ITEM.DAT"])
+        os.mkdir(os.path.join(work, "out"))
+        loop = 'printf "ITEM.DAT\\nJUKE.DAT\\nTITLE.DAT\\n" | while read -r n; do "$BIN" $OPT "in/$n" out; done'
+        env = {k: v for k, v in os.environ.items() if k not in e2e_util.LOCALE_VARIABLES + ("DATVISTA_SCREEN",)}
+        cases = [("-c", {}), ("", {"DATVISTA_SCREEN": "off"})]  # asked to, or no screen to show
+        for option, extra in cases:
+            with self.subTest(option=option, env=extra):
+                for name in os.listdir(os.path.join(work, "out")):
+                    os.remove(os.path.join(work, "out", name))
+                run = subprocess.run(["sh", "-c", loop], cwd=work, capture_output=True, timeout=60,
+                                     env=dict(env, LC_ALL="C", BIN=e2e_util.BIN, OPT=option, **extra))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.count(e2e_util.BANNER.encode()), 3, "a run per line")
+                written = set(os.listdir(os.path.join(work, "out")))
+                self.assertLessEqual({"ITEM1b.bmp", "JUKE00.bmp", "TITLE.bmp"}, written, "every line's archive")
+
+
 class TerminalOnStandardInput(unittest.TestCase):
     def test_reader_that_goes_away_leaves_the_terminal_as_it_was(self):
         # As `datvista -c '*.DAT' out | head -1` typed at a terminal: the run

@@ -18,8 +18,13 @@ sizes and colour tables (nothing here reads the program's code):
   back.
 """
 
+import errno
 import os
+import re
+import resource
+import signal
 import subprocess
+import threading
 import unittest
 
 import convert_support
@@ -118,13 +123,13 @@ def expected_trace(archives, board):
     return expected.lines
 
 
-def run(work, args, env_extra, machine="pc9821"):
+def run(work, args, env_extra, machine="pc9821", **popen):
     frames = os.path.join(work, "frames")
     os.makedirs(frames, exist_ok=True)
     env = viewer.environment(frames, machine)
     env.update(env_extra)
     return subprocess.run([e2e_util.BIN] + args, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=120)
+                          capture_output=True, timeout=120, **popen)
 
 
 class TraceFile(unittest.TestCase):
@@ -182,6 +187,145 @@ class TraceFile(unittest.TestCase):
         # Empty is the same as unset.
         done = run(self.work, ["-c", "in/*.DAT", "out"], {"DATVISTA_TRACE": ""})
         self.assertEqual(done.returncode, 0, done.stderr)
+
+
+# A trace line as the README lists them.
+TRACE_LINE = re.compile(r"(out|in) [0-9A-F]+ [0-9A-F]{2}|poke [0-9A-F]+ [0-9A-F]{4}|(to|from) [0-9A-F]+ \d+|"
+                        r"unhandled|[a-z0-9_]+( -?\d+)*( -> -?\d+)?")
+
+
+def whole_lines(test, path):
+    """The trace's lines; every one ends and is a line of the format."""
+    with open(path) as f:
+        text = f.read()
+    test.assertTrue(text.endswith("\n"), repr(text[-40:]))
+    lines = text.split("\n")[:-1]
+    bad = [line for line in lines if not TRACE_LINE.fullmatch(line)]
+    test.assertEqual(bad[:3], [], "no line cut short")
+    return lines
+
+
+def hidden_files(folder):
+    return [n for n in os.listdir(folder) if n.startswith(".")]
+
+
+class TraceFileSafety(unittest.TestCase):
+    def setUp(self):
+        self.work = e2e_util.scratch_dir(self, "trace-safety-")
+        self.inp = os.path.join(self.work, "in")
+        os.mkdir(os.path.join(self.work, "out"))
+        e2e_util.generate(self.inp, ["ITEM.DAT", "TITLE.DAT"])
+
+    def viewer(self, trace, args=("-k", "in/*.DAT", "out"), **popen):
+        return run(self.work, list(args), {"DATVISTA_TRACE": trace}, **popen)
+
+    def test_a_trace_that_cannot_be_written_ends_the_run(self):
+        reader, writer = os.pipe()
+        os.close(reader)  # a reader that quit: the first block meets EPIPE
+        self.addCleanup(os.close, writer)
+        limited = os.path.join(self.work, "limited.txt")
+
+        def size_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
+
+        cases = [("a full device", "/dev/full", {}, errno.ENOSPC),
+                 ("a reader that quit", "/dev/fd/%d" % writer, {"pass_fds": [writer]}, errno.EPIPE),
+                 ("a file-size limit", limited, {"preexec_fn": size_limit}, errno.EFBIG)]
+        for what, trace, popen, error in cases:
+            with self.subTest(what):
+                done = self.viewer(trace, **popen)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr.decode(), "datvista: DATVISTA_TRACE=%s: %s\n" % (trace, os.strerror(error)))
+                self.assertTrue(done.stdout.startswith(e2e_util.console_bytes(e2e_util.BANNER) + b"\nITEM.DAT") and done.stdout.endswith(b"\n"),
+                                "the console closed as on an error: %r" % done.stdout[-40:])
+        self.assertLessEqual(os.path.getsize(limited), 64 * 1024)
+        whole_lines(self, limited)
+        self.assertEqual(hidden_files(self.work), [])
+
+    def test_links_at_the_trace_name_are_replaced_and_devices_written(self):
+        victim = os.path.join(self.work, "victim")
+        with open(victim, "w") as f:
+            f.write("keep me\n")
+        dangling = os.path.join(self.work, "never-made")
+        cases = [("a link to a file", lambda p: os.symlink(victim, p)),
+                 ("a link to nothing", lambda p: os.symlink(dangling, p)),
+                 ("a hard link", lambda p: os.link(victim, p))]
+        for what, plant in cases:
+            with self.subTest(what):
+                trace = os.path.join(self.work, "trace.txt")
+                plant(trace)
+                done = self.viewer(trace)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertFalse(os.path.islink(trace))
+                self.assertGreater(len(whole_lines(self, trace)), 1000)
+                with open(victim) as f:
+                    self.assertEqual(f.read(), "keep me\n")
+                self.assertFalse(os.path.lexists(dangling))
+                self.assertEqual(hidden_files(self.work), [])
+                os.remove(trace)
+        # A FIFO is written as it is, its reader given every line.
+        fifo = os.path.join(self.work, "fifo")
+        os.mkfifo(fifo)
+        got = []
+
+        def read_all():
+            with open(fifo, "rb") as f:
+                got.append(f.read())
+
+        reader = threading.Thread(target=read_all)
+        reader.start()
+        done = self.viewer(fifo)
+        reader.join(60)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertTrue(os.path.exists(fifo) and not os.path.isfile(fifo))
+        with open(os.path.join(self.work, "reference.txt"), "w"):
+            pass
+        self.assertEqual(self.viewer(os.path.join(self.work, "reference.txt")).returncode, 0)
+        with open(os.path.join(self.work, "reference.txt"), "rb") as f:
+            self.assertEqual(got, [f.read()])
+
+    def test_files_that_would_meet_the_trace(self):
+        frames = os.path.join(self.work, "frames")
+        os.makedirs(frames, exist_ok=True)
+        inside = os.path.join(frames, "trace.txt")
+        done = self.viewer(inside)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stdout, b"")
+        self.assertEqual(done.stderr.decode(), "datvista: DATVISTA_TRACE=%s: is in the frames folder %s, where it "
+                         "would meet the frames\n" % (inside, frames))
+        self.assertEqual(os.listdir(frames), [])
+        for trace in ("out/TITLE.bmp", os.path.join(self.work, "out", "TITLE.bmp")):
+            with self.subTest(trace=trace):
+                done = self.viewer(trace, args=("-c", "in/TITLE.DAT", "out"))
+                self.assertEqual(done.returncode, 1)
+                self.assertTrue(done.stdout.endswith(e2e_util.console_bytes("TITLE.DAT" + e2e_util.CANNOT_CREATE + "\n")))
+                self.assertEqual(done.stderr, b"datvista: out/TITLE.bmp: is the trace file (DATVISTA_TRACE)\n")
+                self.assertEqual(os.path.getsize(os.path.join(self.work, "out", "TITLE.bmp")), 0, "the (empty) trace")
+
+    def test_a_signal_leaves_whole_lines_under_the_trace_name(self):
+        trace = os.path.join(self.work, "trace.txt")
+        frames = os.path.join(self.work, "frames")
+        for what, args, after in (("drawing", ["-k", "in/*.DAT", "out"], 12), ("waiting", ["-b", "in/*.DAT", "out"], 1)):
+            for sig in (signal.SIGTERM, signal.SIGINT):
+                with self.subTest(what, signal=sig.name):
+                    for name in os.listdir(frames) if os.path.isdir(frames) else []:
+                        os.remove(os.path.join(frames, name))
+                    env = viewer.environment(frames, "pc9821")
+                    env["DATVISTA_TRACE"] = trace
+                    proc = subprocess.Popen([e2e_util.BIN] + args, cwd=self.work, env=env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            preexec_fn=lambda: signal.signal(sig, signal.SIG_DFL))
+                    os.makedirs(frames, exist_ok=True)
+                    self.assertTrue(viewer.wait_for(viewer.frame_path(frames, after), proc))
+                    proc.send_signal(sig)
+                    proc.communicate(timeout=60)
+                    self.assertEqual(proc.returncode, -sig)
+                    lines = whole_lines(self, trace)
+                    self.assertEqual(lines[0], "probe_machine -> 36")
+                    if what == "waiting":
+                        # Every line of the first picture: its last row's copy.
+                        self.assertTrue(lines[-1].startswith("to "), lines[-1])
+                    self.assertEqual(hidden_files(self.work), [])
 
 
 if __name__ == "__main__":

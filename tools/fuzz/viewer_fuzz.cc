@@ -6,7 +6,8 @@
 //
 // An input is: a byte that picks the archive name, a byte that picks the
 // machine (and whether the run waits for keys, as without -k), a byte that
-// says how many key bytes follow, the key bytes, then the archive. A key
+// says how many key bytes follow (its top bit: the first pause's frame is
+// held against the monitor's RGB picture), the key bytes, then the archive. A key
 // byte's top bit makes it typed ahead (waiting before the first wait); its low
 // bits pick [S], [s], [ESC] or another key. Frames are not written: a
 // presenter of the target's own looks at the machine at each pause.
@@ -19,7 +20,9 @@
 // past the surface's end would land in it) and it is open and shown; a pause
 // comes only inside a picture of the archive; a machine without a 256-colour
 // screen converts and shows nothing; the run stops, fails or goes through
-// only as its keys and its presenter allow.
+// only as its keys and its presenter allow. Each paused screen also goes
+// through the monitor and the frames presenter's PNG encoder and is read back
+// (frame_check.h).
 
 #include <cstring>
 
@@ -30,6 +33,7 @@
 #include "platform/pc98/board.h"
 #include "platform/pc98/memory.h"
 #include "platform/pc98/trace.h"
+#include "tools/fuzz/frame_check.h"
 #include "tools/fuzz/fuzz_run.h"
 #include "view/view_archive.h"
 
@@ -56,6 +60,14 @@ constexpr int max_keys = 15;
 constexpr int first_hidden_line = 464;  // the built-in mode draws lines 0 to 463
 constexpr size_t hidden_bytes = frame_bytes - first_hidden_line * frame_width;
 uint8_t hidden_at_start[hidden_bytes];
+
+// The input asks for its first pause to be held against the monitor's RGB
+// picture too.
+bool against_rgb = false;
+// The pauses of an input whose frames are encoded and read back: enough to
+// reach every kind of screen, few enough that an archive of many pictures
+// stays quick.
+constexpr int encoded_pauses = 4;
 
 struct key_script {
   char waiting[max_keys + 1];  // typed ahead, taken first
@@ -100,6 +112,9 @@ void check_machine(const char* when, bool at_end = false) {
 void check_pause(const picture_caption& now) {
   using fuzz_run::fail;
   check_machine("at a pause");
+  if (keys.shows <= encoded_pauses) {
+    if (const char* wrong = frame_check::check_screen(keys.shows == 1 && against_rgb)) fail(wrong, now.picture);
+  }
   if (now.archive[0] == 0 || now.place < 1) fail("a pause outside any picture", now.archive);
   if (ctx.settings.display_mode == display_board) {
     if (!board.open || !board.output) fail("the board not shown at a pause", now.picture);
@@ -213,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int machine = (data[1] & 0x7F) % machine_count;
   const bool waits = (data[1] & 0x80) != 0;
   const int key_count = data[2] % (max_keys + 1);
+  against_rgb = (data[2] & 0x80) != 0;
   if (size < 3u + key_count) return 0;
   fuzz_view(kind, machine, waits, data + 3, key_count, data + 3 + key_count, size - 3 - key_count);
   return 0;

@@ -1,6 +1,7 @@
 #include "tools/gen/gen_tim.h"
 
 #include "stream/le_bytes.h"
+#include "tools/gen/gen_picture.h"
 
 bool gen_kind_has_pictures(gen_kind kind) { return kind == gen_tim4 || kind == gen_tim8; }
 
@@ -42,7 +43,7 @@ gen_tim_shape gen_tim_shape_of(const gen_tim_plan& plan) {
   return shape;
 }
 
-void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng) {
+void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng, const char* label, int hue) {
   gen_tim_shape shape = gen_tim_shape_of(plan);
   gen_fill_random(at, shape.size, rng);
   if (plan.kind == gen_junk) {
@@ -65,4 +66,8 @@ void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng) {
   write_le32(at + block, 12 + pixel_bytes);
   write_le16(at + block + 8, static_cast<uint16_t>(plan.units));
   write_le16(at + block + 10, static_cast<uint16_t>(plan.rows));
+  if (!gen_kind_has_pictures(plan.kind)) return;
+  for (int t = 0; t < shape.tables_held; ++t) gen_write_clut(at + 20 + t * shape.colours * 2, shape.colours, hue + 97 * t, rng);
+  const int bits = plan.kind == gen_tim4 ? 4 : 8;
+  gen_draw_picture(at + shape.pixels, plan.units * 16 / bits, plan.rows, bits, static_cast<size_t>(plan.units) * 2, label);
 }

@@ -40,6 +40,8 @@ bool gen_kind_has_pictures(gen_kind kind);
 
 const char* gen_kind_name(gen_kind kind);
 
-// Writes the record at `at` (gen_tim_shape_of(plan).size bytes) with random
-// colours (bit 15 random too) and random pixels.
-void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng);
+// Writes the record at `at` (gen_tim_shape_of(plan).size bytes). A kind with
+// colour tables gets a recognisable picture labelled `label` (gen_picture.h),
+// table t turned by `hue` + 97 t; the other kinds, and the fields nothing
+// reads, random bytes.
+void gen_write_tim(uint8_t* at, const gen_tim_plan& plan, gen_rng& rng, const char* label, int hue);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/gen/gen_archives.h"
+#include "tools/gen/gen_picture.h"
 
 // Appends printf-formatted text, however long.
 static void json_add(std::string& json, const char* format, ...) {
@@ -70,6 +71,24 @@ static void build_raw(const gen_archive_def& def, gen_archive& out) {
       int index = r * static_cast<int>(def.parts.size()) + static_cast<int>(p);
       out.pictures.push_back({picture_name(def.name, index), part.bits, part.width, part.height, record, pixels});
       pixels += part_bytes(part);
+    }
+  }
+}
+
+// Each record: its colour table, then each part's picture, labelled with
+// its name.
+static void draw_raw(const gen_archive_def& def, gen_rng& rng, gen_archive& out) {
+  const int hue = static_cast<int>(gen_next(rng) % 360);
+  const int parts = static_cast<int>(def.parts.size());
+  for (int r = 0; r < def.records; ++r) {
+    const gen_picture& first = out.pictures[r * parts];
+    gen_write_clut(out.bytes.data() + first.clut, def.colours, hue + 97 * r, rng);
+    for (int p = 0; p < parts; ++p) {
+      const gen_picture& picture = out.pictures[r * parts + p];
+      char label[16];
+      gen_label_of(picture.name.c_str(), label, sizeof label);
+      gen_draw_picture(out.bytes.data() + picture.pixels, picture.width, picture.height, picture.bits,
+                       static_cast<size_t>(picture.width) * picture.bits / 8, label);
     }
   }
 }
@@ -139,9 +158,15 @@ static bool build_tims(const gen_archive_def& def, gen_rng& rng, gen_archive& ou
   int next_spare = 0;
   for (size_t i = 0; i < counts.size(); ++i)
     if (counts[i] > 0) next_spare = std::max(next_spare, static_cast<int>(i) + counts[i]);
+  const int hue = static_cast<int>(gen_next(rng) % 360);
   for (size_t i = 0; i < def.plans.size(); ++i) {
-    gen_write_tim(out.bytes.data() + def.offsets[i], def.plans[i], rng);
+    const size_t first = out.pictures.size();
     add_tim_pictures(def, i, counts, next_spare, out);
+    // Labelled with its first picture's name: the later tables' pictures
+    // show the same pixels.
+    char label[16] = "";
+    if (out.pictures.size() > first) gen_label_of(out.pictures[first].name.c_str(), label, sizeof label);
+    gen_write_tim(out.bytes.data() + def.offsets[i], def.plans[i], rng, label, hue + 37 * static_cast<int>(i));
   }
   return true;
 }
@@ -155,7 +180,7 @@ bool gen_build_archive(const char* name, uint64_t seed, gen_archive& out) {
   json_add(out.manifest, "{\"name\": \"%s\", \"layout\": \"%s\"", def->name, gen_layout_name(def->layout));
   if (def->layout == gen_raw) {
     build_raw(*def, out);
-    gen_fill_random(out.bytes.data(), out.bytes.size(), rng);
+    draw_raw(*def, rng, out);
   } else if (!build_tims(*def, rng, out)) {
     return false;
   }

@@ -5,8 +5,10 @@
 #include <vector>
 
 // Synthetic archives for every base name of the converter's layout table, at
-// their exact record sizes and offsets, with seeded random colours and pixels,
-// and a manifest of the pictures the converter should write from them.
+// their exact record sizes and offsets, with pictures a person can recognise
+// (gen_picture.h; the seed turns their colours, and fills what no picture
+// holds with random bytes), and a manifest of the pictures the converter
+// should write from them.
 
 constexpr uint64_t gen_default_seed = 20240501;
 

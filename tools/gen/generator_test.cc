@@ -83,6 +83,46 @@ TEST(Generator, SetHoldsTheCasesTheTestsNeed) {
   EXPECT_GE(skipped_entries, 4);
 }
 
+// The colour index at (x, y) of a picture (a 4-bit byte's left pixel in its low nibble).
+int index_at(const gen_archive& a, const gen_picture& p, int x, int y) {
+  const size_t row = static_cast<size_t>(p.width) * p.bits / 8;
+  const uint8_t byte = a.bytes[p.pixels + y * row + x * p.bits / 8];
+  return p.bits == 8 ? byte : x % 2 ? byte >> 4 : byte & 15;
+}
+
+// Every picture shows what it is: a frame along its edges, its name in the
+// label's white, and along the bottom a bar of each table entry in turn.
+TEST(Generator, PicturesShowTheirFrameLabelAndColourBars) {
+  for (const char* name : {"BG", "HITO", "ITEM", "JUKE", "MEMO", "TEL"}) {
+    gen_archive a;
+    ASSERT_TRUE(gen_build_archive(name, gen_default_seed, a));
+    for (const gen_picture& p : a.pictures) {
+      if (p.width < 32 || p.height < 32) continue;
+      SCOPED_TRACE(p.name);
+      const int colours = p.bits == 8 ? 256 : 16;
+      for (int x = 0; x < p.width; ++x) {
+        ASSERT_EQ(index_at(a, p, x, 0), 2);
+        ASSERT_EQ(index_at(a, p, x, p.height - 1), 2);
+      }
+      for (int y = 0; y < p.height; ++y) ASSERT_EQ(index_at(a, p, p.width - 2, y), 2);
+      const int bars = p.height - 4;  // the bars' last line, inside the frame
+      EXPECT_EQ(index_at(a, p, 2, bars), 0);
+      EXPECT_EQ(index_at(a, p, p.width - 3, bars), colours - 1);
+      for (int x = 3; x < p.width - 2; ++x) ASSERT_GE(index_at(a, p, x, bars), index_at(a, p, x - 1, bars));
+      int white = 0;
+      for (int y = 2; y < p.height * 3 / 4; ++y)
+        for (int x = 2; x < p.width - 2; ++x) white += index_at(a, p, x, y) == 1;
+      EXPECT_GE(white, 5 * 7) << "a label of five letters at least";
+      EXPECT_EQ(word_at(a, p.clut + 2) & 0x7FFF, 0x7FFF) << "white";
+    }
+  }
+  // The tables of one TIM differ: the pictures show their table.
+  gen_archive juke;
+  ASSERT_TRUE(gen_build_archive("JUKE", gen_default_seed, juke));
+  ASSERT_EQ(juke.pictures.size(), 3u);
+  EXPECT_NE(word_at(juke, juke.pictures[0].clut + 4), word_at(juke, juke.pictures[1].clut + 4)) << "frame colours";
+}
+
 TEST(Generator, SameSeedSameBytesOtherSeedOtherBytes) {
   gen_archive a, b, c;
   ASSERT_TRUE(gen_build_archive("MEMO", 7, a));

@@ -1,0 +1,51 @@
+#include "platform/fresh_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int name_attempts = 16;
+
+// Names are random so that nobody can plant a file under one in advance
+// (O_EXCL would make the create fail, a denial rather than a harm).
+static uint64_t mixed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+static uint64_t name_key() {
+  static const uint64_t key = [] {
+    uint64_t k = 0;
+    if (getrandom(&k, sizeof k, GRND_NONBLOCK) == sizeof k) return k;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                 static_cast<uint64_t>(getpid()) << 40);
+  }();
+  return key;
+}
+
+static std::atomic<uint64_t> names_made{0};
+
+int fresh_file_create(const char* dir, const char* name, char* path, size_t cap) {
+  int fd = -1;
+  for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
+    const unsigned long long tag = mixed(name_key() ^ ++names_made);
+    const int length = std::snprintf(path, cap, "%s/.%s.%016llx.part", dir, name, tag);
+    if (length < 0 || static_cast<size_t>(length) >= cap) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}

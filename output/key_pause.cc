@@ -13,10 +13,41 @@ static pause_answer screen_failed(run_context* ctx) {
   return pause_answer::fail;
 }
 
+static bool is_quit(int key) { return key == 'q' || key == 'Q'; }
+
+// The answer a key gives at a wait.
+static pause_answer answer_of(int key) {
+  switch (key) {
+    case key_escape:
+    case 'q':
+    case 'Q':
+      return pause_answer::stop;
+    case 'S':
+    case 's':
+      return pause_answer::save;
+    case key_left:
+    case key_up:
+    case key_backspace:
+    case key_delete_char:
+      return pause_answer::previous;
+    case key_home:
+      return pause_answer::first;
+    case key_end:
+      return pause_answer::last;
+    case key_page_down:
+      return pause_answer::next_archive;
+    case key_page_up:
+      return pause_answer::archive_start;
+    default:
+      return pause_answer::next;
+  }
+}
+
 pause_answer key_pause(run_context* ctx, bool wait) {
   const int typed = ml_key_poll();
   if (typed == key_screen_failed) return screen_failed(ctx);
-  if (typed == key_escape) return pause_answer::stop;
+  // A converter run is stopped by [ESC] alone, as it always was.
+  if (typed == key_escape || (!ctx->settings.convert_only && is_quit(typed))) return pause_answer::stop;
   if (!wait) {
     // A viewer run that does not wait still shows each picture.
     if (!ctx->settings.convert_only && !ml_present_screen(ctx->caption)) return screen_failed(ctx);
@@ -30,6 +61,6 @@ pause_answer key_pause(run_context* ctx, bool wait) {
   console_flush();
   const int key = ml_key_wait(ctx->caption);
   if (key == key_screen_failed) return screen_failed(ctx);
-  if (key < 0 || key == key_escape) return pause_answer::stop;
-  return key == 'S' || key == 's' ? pause_answer::save : pause_answer::next;
+  if (key < 0) return pause_answer::stop;
+  return answer_of(key);
 }

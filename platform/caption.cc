@@ -24,6 +24,12 @@ void caption_picture(picture_caption* caption, const char* file_name) {
   caption->saved_before = false;
 }
 
+void caption_picture_at(picture_caption* caption, const char* file_name, int place) {
+  caption->saved_before = false;
+  caption->place = place - 1;
+  caption_picture(caption, file_name);
+}
+
 void caption_saved(picture_caption* caption, const char* out_path) {
   path_as_shown(out_path, caption->saved, sizeof caption->saved);
   caption->saving = true;

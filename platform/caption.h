@@ -27,6 +27,10 @@ void caption_archive(picture_caption* caption, const char* name, const char* ext
 // save noted before the previous picture is forgotten.
 void caption_picture(picture_caption* caption, const char* file_name);
 
+// Picture `place` (from 1) of the archive, reached other than from the one
+// before it (a jump, a step back), as `file_name`: no save noted.
+void caption_picture_at(picture_caption* caption, const char* file_name, int place);
+
 // The picture shown was saved as `out_path` (a DOS-form path): the save's
 // pause comes next.
 void caption_saved(picture_caption* caption, const char* out_path);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/damage.h"
 #include "context/texts.h"
 #include "output/screen/screen.h"
 #include "platform/console.h"
@@ -17,16 +16,6 @@ static void tell(const char* what, const char* reason) {
   static char shown[2 * host_path_max];  // room for a path refused as too long, shown whole
   path_as_shown(what, shown, sizeof shown);
   std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
-}
-
-void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
-  const archive_damage damage = catalogue_damage(catalogue);
-  if (!is_damaged(damage)) return;
-  char text[256];
-  describe_damage(damage, text, sizeof text);
-  console_flush();  // the archive's console line first, also where both streams go to one file
-  tell(catalogue.path, text);
-  ctx->damage_told = true;
 }
 
 [[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress) {

@@ -2,6 +2,7 @@
 
 #include "archive/catalogue.h"
 #include "context/run_context.h"
+#include "output/archive_visit.h"  // tell_damage, which the run's end calls too
 #include "platform/host_start.h"
 
 // The run's one end, which nothing below the top of the program calls. Every
@@ -28,7 +29,3 @@
 // Ends a run whose setting of the environment was refused, before anything
 // was written: "datvista: VARIABLE=VALUE: why" on standard error, status 2.
 [[noreturn]] void end_setting_refused(const setting_refusal& refusal);
-
-// Tells on standard error what is wrong with `catalogue`'s archive, if
-// anything ("datvista: PATH: cut short (...)"), and notes it in ctx.
-void tell_damage(run_context* ctx, const archive_catalogue& catalogue);

@@ -19,7 +19,6 @@
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
-#include "view/view_archive.h"
 
 // On DOS both "-" and "/" start the option word. On the host "/" also starts
 // every absolute path, so a "/" word is the option only when it is at most two
@@ -93,7 +92,6 @@ static void set_out_dir(run_context* ctx, const char* word) {
 }
 
 static const archive_consumer converter = {convert_archive, false};
-static const archive_consumer viewer = {view_archive, false};
 static const archive_consumer lister = {list_archive, true};
 
 // datvista --list PATTERN: no banner, the listing on standard output.
@@ -139,6 +137,9 @@ void run_datvista(int argc, char** argv) {
 
   if (argc > 2) set_out_dir(&ctx, argv[2]);
 
-  if (argc > 1) walk_archives(&ctx, argv[1], settings.convert_only ? converter : viewer);
+  if (argc > 1) {
+    if (!settings.convert_only) walk_for_viewer(&ctx, argv[1]);
+    walk_archives(&ctx, argv[1], converter);
+  }
   end_run(&ctx, outcome::go_on);
 }

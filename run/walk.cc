@@ -5,18 +5,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "archive/layout_table.h"
 #include "context/texts.h"
 #include "list/list_archive.h"
+#include "output/archive_visit.h"
 #include "platform/console.h"
 #include "platform/dos_dir.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "run/quit.h"
+#include "view/view_session.h"
 
-[[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, const archive_consumer& consumer) {
-  fail_with(&ctx->error, consumer.listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
+[[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, bool listing) {
+  fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
   end_run(ctx, outcome::fail);
 }
 
@@ -67,41 +70,24 @@ static void report_no_match(const char* pattern, int why) {
 // The archive at `path`: its console line, its catalogue handed to the
 // consumer, the line ended, the damage told.
 static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
-  static path_parts parts;  // holds a host-sized directory: kept off the stack
-  if (!split_path(path, &parts)) end_path_too_long(ctx, path, consumer);
-  const archive_layout* layout = find_layout(parts.name);
-  if (consumer.listing) {
-    if (!layout) {
-      list_unsupported(parts.name, parts.ext);
-      return;
-    }
-  } else {
-    console_write_name(parts.name);
-    console_write_name(parts.ext);
-    if (!layout) {
-      // Tab stops every 8 columns: the message starts at column 16.
-      if (std::strlen(parts.name) + std::strlen(parts.ext) < 8) console_write("\t");
-      console_write(text_unsupported);
-      console_write("\n");
-      return;
-    }
-  }
   static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-  if (!catalogue_open(path, *layout, &catalogue)) {
-    fail_with(&ctx->error, consumer.listing ? nullptr : text_cannot_open_input, path, dos_error_text(errno));
-    end_run(ctx, outcome::fail);
+  if (enter_archive(ctx, path, consumer.listing, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
+  if (!catalogue.layout) {
+    if (consumer.listing) list_unsupported(catalogue.name, catalogue.ext);
+    return;
   }
   const outcome how = consumer.consume(ctx, catalogue);
   if (how != outcome::go_on) end_run(ctx, how, &catalogue);
-  catalogue_close(&catalogue);
-  if (!consumer.listing) console_write("\n");
-  tell_damage(ctx, catalogue);
+  leave_archive(ctx, &catalogue, consumer.listing);
 }
 
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
-  if (std::strlen(pattern) >= host_path_max) end_path_too_long(ctx, pattern, consumer);
+// Calls `each` with the path of every regular file that matches `pattern`,
+// in ascending byte order of their names.
+template <typename Each>
+static void for_each_match(run_context* ctx, const char* pattern, bool listing, Each each) {
+  if (std::strlen(pattern) >= host_path_max) end_path_too_long(ctx, pattern, listing);
   static path_parts parts;
-  if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, consumer);
+  if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, listing);
   dir_search search;
   if (!dos_find_first(pattern, attr_hidden_system, &search)) {
     report_no_match(pattern, errno);
@@ -114,11 +100,25 @@ void walk_archives(run_context* ctx, const char* pattern, const archive_consumer
     // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
     const char* name = search.name;
     const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
-    // Room for a directory's longest names too, so that a path too long is shown whole.
+    // Room for a directory's longest names too, so that a path too long is
+    // shown whole (entering it refuses it).
     constexpr size_t longest_name = 255;
     static char path[sizeof prefix + 2 + longest_name + 1];
-    int length = std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
-    if (length < 0 || static_cast<size_t>(length) >= host_path_max) end_path_too_long(ctx, path, consumer);
-    walk_one(ctx, path, consumer);
+    std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
+    each(path);
   } while (dos_find_next(&search));
+}
+
+void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
+  for_each_match(ctx, pattern, consumer.listing, [&](const char* path) { walk_one(ctx, path, consumer); });
+}
+
+void walk_for_viewer(run_context* ctx, const char* pattern) {
+  // Kept where the run's end, which exits, leaves them reachable.
+  static std::vector<std::string> paths;
+  static view_session session;
+  paths.clear();
+  for_each_match(ctx, pattern, false, [&](const char* path) { paths.emplace_back(path); });
+  const outcome how = view_archives(ctx, paths, &session);
+  end_run(ctx, how, view_in_progress(&session));
 }

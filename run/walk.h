@@ -20,3 +20,10 @@ struct archive_consumer {
 // standard error. Ends the run where the consumer stops or fails, where an
 // archive cannot be opened and where a path is too long for the host.
 void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);
+
+// Viewer mode over the same files in the same order, which the keys move
+// among both ways: the list of matching paths handed to a viewer session
+// (view/view_session.h), which enters each file as walk_archives does. Ends
+// the run as the session ends, past the last file or where the user stops or
+// an error fails it.
+[[noreturn]] void walk_for_viewer(run_context* ctx, const char* pattern);

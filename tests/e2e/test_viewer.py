@@ -94,7 +94,7 @@ class ViewerKeys(unittest.TestCase):
     def test_s_saves_what_converter_mode_writes_other_keys_go_on(self):
         # ITEM's 28 pictures, then JUKE's three tables: [S] on ITEM01, [s] on
         # JUKE01 (a later table), other keys of every kind elsewhere.
-        keys = [b"x", b"S", b"\r", b" "] + [b"n"] * 24 + [b"\x00", b"s", b"q"]
+        keys = [b"x", b"S", b"\r", b" "] + [b"n"] * 24 + [b"\x00", b"s", b"z"]
         for what, machine in (("built-in", "pc9821"), ("board", "pc9821+board")):
             with self.subTest(machine=what):
                 for name in self.saved():

@@ -10,6 +10,7 @@
 
 #include "context/texts.h"
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "platform/present/presenter.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"
@@ -40,21 +41,40 @@ class KeyPause : public ::testing::Test {
   run_context ctx_;
 };
 
-TEST_F(KeyPause, SAndLowerSAskForASaveOtherKeysGoOn) {
-  const pause_answer save = pause_answer::save, next = pause_answer::next;
-  struct {
-    char key;
+TEST_F(KeyPause, EachKeyGivesItsAnswer) {
+  using a = pause_answer;
+  const struct {
+    int key;
     pause_answer result;
-  } cases[] = {{'S', save}, {'s', save}, {'x', next}, {'\r', next}, {'\0', next}, {'5', next}};
+  } cases[] = {
+      {'S', a::save},           {'s', a::save},           {'x', a::next},         {'\r', a::next},
+      {' ', a::next},           {'\0', a::next},          {'5', a::next},         {key_special, a::next},
+      {key_right, a::next},     {key_down, a::next},      {key_left, a::previous}, {key_up, a::previous},
+      {key_backspace, a::previous}, {key_delete_char, a::previous}, {key_home, a::first}, {key_end, a::last},
+      {key_page_down, a::next_archive}, {key_page_up, a::archive_start}, {'q', a::stop}, {'Q', a::stop},
+      {key_escape, a::stop},
+  };
   std::snprintf(ctx_.caption.picture, sizeof ctx_.caption.picture, "BG0a.bmp");
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.key));
+    SCOPED_TRACE(c.key);
     console_text.clear();
-    EXPECT_EQ(answer("", c.key), c.result);
+    scripted_keys::play_codes({}, {c.key});
+    EXPECT_EQ(key_pause(&ctx_, true), c.result);
     EXPECT_EQ(console_text, "\a") << "the bell before the wait";
     EXPECT_EQ(scripted_keys::state.waits, 1);
     EXPECT_EQ(scripted_keys::state.shows, 1) << "the screen shown once, at the wait";
     EXPECT_STREQ(scripted_keys::state.caption.picture, "BG0a.bmp") << "shown at the run's place";
+  }
+}
+
+// Typed while the picture was drawn, [q] stops a viewer run as [ESC] does;
+// a converter run is stopped by [ESC] alone.
+TEST_F(KeyPause, QTypedAheadStopsAViewerRunOnly) {
+  for (bool convert : {false, true}) {
+    SCOPED_TRACE(convert ? "converter" : "viewer");
+    ctx_.settings.convert_only = convert;
+    scripted_keys::play("q", "n");
+    EXPECT_EQ(key_pause(&ctx_, false), convert ? pause_answer::next : pause_answer::stop);
   }
 }
 

@@ -33,6 +33,17 @@ TEST(Caption, PlacesPicturesAndNotesASaveOnItsPictureAndTheNext) {
   EXPECT_EQ(said(c), "title.dat title.bmp 1/1");
 }
 
+TEST(Caption, APictureReachedByAJumpTakesItsPlaceWithoutASave) {
+  picture_caption c;
+  caption_archive(&c, "BG", ".DAT", 184);
+  caption_picture(&c, "BG00.bmp");
+  caption_saved(&c, "out\\BG00.bmp");
+  caption_picture_at(&c, "BGb7.bmp", 184);
+  EXPECT_EQ(said(c), "BG.DAT BGb7.bmp 184/184");
+  caption_picture(&c, "BGb8.bmp");
+  EXPECT_EQ(said(c), "BG.DAT BGb8.bmp 185/184") << "the next picture goes on from the place reached";
+}
+
 TEST(Caption, KeepsNamesAsTheyAreShown) {
   picture_caption c;
   caption_archive(&c, "TITLE", ".\x1b[2", 1);

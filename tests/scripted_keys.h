@@ -6,14 +6,15 @@
 // times it was asked to show the screen.
 
 #include <string>
+#include <vector>
 
 #include "platform/present/presenter.h"
 
 namespace scripted_keys {
 
 struct script {
-  std::string waiting;  // keys that can be taken now
-  std::string answers;  // one per wait, in order
+  std::vector<int> waiting;  // key codes (key_codes.h) that can be taken now
+  std::vector<int> answers;  // one per wait, in order
   int waits = 0;
   int shows = 0;
   bool ended = false;
@@ -31,8 +32,8 @@ inline void show(const picture_caption& caption) {
 }
 inline int poll_key() {
   if (state.waiting.empty()) return -1;
-  unsigned char key = static_cast<unsigned char>(state.waiting[0]);
-  state.waiting.erase(0, 1);
+  const int key = state.waiting.front();
+  state.waiting.erase(state.waiting.begin());
   return key;
 }
 inline void wait_for_input() {
@@ -41,8 +42,8 @@ inline void wait_for_input() {
     state.ended = true;
     return;
   }
-  state.waiting += state.answers[0];
-  state.answers.erase(0, 1);
+  state.waiting.push_back(state.answers.front());
+  state.answers.erase(state.answers.begin());
 }
 inline bool input_ended() { return state.ended && state.waiting.empty(); }
 inline void close() {}
@@ -50,9 +51,19 @@ inline void close() {}
 inline const presenter scripted = {open, show, poll_key, wait_for_input, input_ended, close};
 
 // Puts the script in use: `typed_ahead` waiting now, `answers` for the waits.
-inline void play(const std::string& typed_ahead, const std::string& answers) {
+inline void play_codes(const std::vector<int>& typed_ahead, const std::vector<int>& answers) {
   state = script{typed_ahead, answers};
   presenter_install(&scripted);
+}
+
+// The same with characters for keys.
+inline void play(const std::string& typed_ahead, const std::string& answers) {
+  const auto codes = [](const std::string& keys) {
+    std::vector<int> out;
+    for (char c : keys) out.push_back(static_cast<unsigned char>(c));
+    return out;
+  };
+  play_codes(codes(typed_ahead), codes(answers));
 }
 
 }  // namespace scripted_keys

@@ -9,8 +9,9 @@
 // says how many key bytes follow (its top bit: the first pause's frame is
 // held against the monitor's RGB picture), the key bytes, then the archive. A key
 // byte's top bit makes it typed ahead (waiting before the first wait); its low
-// bits pick [S], [s], [ESC] or another key. Frames are not written: a
-// presenter of the target's own looks at the machine at each pause.
+// four bits pick [S], [s], [ESC], [q], a move back, a jump (Home, End, the
+// page keys) or a key that goes on. Frames are not written: a presenter of
+// the target's own looks at the machine at each pause.
 //
 // Checked beyond the sanitizers and fuzz_run's checks, at every pause and at
 // the end: no access went unanswered (trace_unhandled), no call reached a
@@ -22,13 +23,16 @@
 // screen converts and shows nothing; the run stops, fails or goes through
 // only as its keys and its presenter allow. Each paused screen also goes
 // through the monitor and the frames presenter's PNG encoder and is read back
-// (frame_check.h).
+// (frame_check.h). Where the keys move back or jump, a run of the same machine
+// without waits goes first, and every pause of the keyed run must show the
+// frame (indexes and all 256 palette entries) that it showed for that picture.
 
 #include <cstring>
 
 #include "output/screen/hardware.h"
 #include "output/screen/screen.h"
 #include "platform/caption.h"
+#include "platform/key_codes.h"
 #include "platform/host_start.h"
 #include "platform/pc98/board.h"
 #include "platform/pc98/memory.h"
@@ -70,8 +74,8 @@ bool against_rgb = false;
 constexpr int encoded_pauses = 4;
 
 struct key_script {
-  char waiting[max_keys + 1];  // typed ahead, taken first
-  char answers[max_keys + 1];  // one per wait
+  int waiting[max_keys + 1];  // typed ahead, taken first
+  int answers[max_keys + 1];  // one per wait
   int next_waiting, waiting_count;
   int next_answer, answer_count;
   bool ended;
@@ -79,14 +83,46 @@ struct key_script {
 };
 key_script keys;
 
-char key_of(uint8_t byte) {
-  switch (byte & 7) {
-    case 0: return 'S';
-    case 1: return 's';
-    case 2: return 0x1B;
-    case 3: return '\r';
-    default: return 'n';
+// A key byte's low bits: every answer a pause tells apart, the moves back and
+// the jumps among them, and keys that go on.
+int key_of(uint8_t byte) {
+  static const int keys_by_byte[16] = {'S',      's',       0x1B,          '\r',          key_left,    key_home,
+                                       key_end,  key_up,    key_page_down, key_page_up,   key_backspace, 'q',
+                                       key_right, ' ',      'n',           key_delete_char};
+  return keys_by_byte[byte & 15];
+}
+
+bool moves_other_than_on(int key) {
+  return key == key_left || key == key_up || key == key_home || key == key_end || key == key_page_down ||
+         key == key_page_up || key == key_backspace || key == key_delete_char;
+}
+
+// Each picture's frame as a forward run over the archive shows it (a run of
+// the same machine without waits), by place: a checksum of the monitor's
+// indexes and palette, or of its RGB picture where it has no indexed one.
+// A run whose keys move back or jump must show each picture so.
+struct forward_frames {
+  bool recording = false;
+  bool checking = false;
+  uint32_t by_place[4096];
+  bool known[4096];
+};
+forward_frames forward;
+
+struct frame_room {
+  uint8_t indexes[monitor_frame_bytes / 3];
+  uint8_t palette[256 * 3];
+  uint8_t rgb[monitor_frame_bytes];
+};
+frame_room shown_frame;
+
+uint32_t frame_checksum() {
+  if (monitor_indexed(shown_frame.indexes, shown_frame.palette)) {
+    const uint32_t rows = libdeflate_crc32(0, shown_frame.indexes, sizeof shown_frame.indexes);
+    return libdeflate_crc32(rows, shown_frame.palette, sizeof shown_frame.palette);
   }
+  monitor_frame(shown_frame.rgb);
+  return libdeflate_crc32(1, shown_frame.rgb, sizeof shown_frame.rgb);
 }
 
 // A machine in its 8-colour mode has nothing at E0000h: the copy of it that
@@ -109,13 +145,26 @@ void check_machine(const char* when, bool at_end = false) {
     fail("drawn below line 463 of the frame buffer", when);
 }
 
+void check_forward_frame(const picture_caption& now) {
+  using fuzz_run::fail;
+  const int at = now.place - 1;
+  if (at >= static_cast<int>(sizeof forward.known)) return;
+  if (forward.recording && !forward.known[at]) {
+    forward.by_place[at] = frame_checksum();
+    forward.known[at] = true;
+  } else if (forward.checking) {
+    if (!forward.known[at]) fail("a picture the forward run never showed", now.picture);
+    if (frame_checksum() != forward.by_place[at]) fail("a picture reached by the keys shows another frame", now.picture);
+  }
+}
+
 void check_pause(const picture_caption& now) {
   using fuzz_run::fail;
   check_machine("at a pause");
-  if (keys.shows <= encoded_pauses) {
+  if (keys.shows <= encoded_pauses && !forward.recording) {
     if (const char* wrong = frame_check::check_screen(keys.shows == 1 && against_rgb)) fail(wrong, now.picture);
   }
-  if (now.archive[0] == 0 || now.place < 1) fail("a pause outside any picture", now.archive);
+  if (now.archive[0] == 0 || now.place < 1 || now.place > now.pictures) fail("a pause outside any picture", now.archive);
   if (ctx.settings.display_mode == display_board) {
     if (!board.open || !board.output) fail("the board not shown at a pause", now.picture);
     for (int i = 0; i < 256; ++i) {
@@ -124,6 +173,7 @@ void check_pause(const picture_caption& now) {
         fail("the board's palette is not the picture's colours", now.picture);
     }
   }
+  check_forward_frame(now);
 }
 
 bool open_screen() { return true; }
@@ -133,7 +183,7 @@ void show(const picture_caption& caption) {
 }
 int poll_key() {
   if (keys.next_waiting == keys.waiting_count) return -1;
-  return static_cast<unsigned char>(keys.waiting[keys.next_waiting++]);
+  return keys.waiting[keys.next_waiting++];
 }
 void wait_for_input() {
   if (keys.next_answer == keys.answer_count) {
@@ -147,34 +197,25 @@ void close_nothing() {}
 
 const presenter scripted_presenter = {open_screen, show, poll_key, wait_for_input, input_ended, close_nothing};
 
-// Keys that could end the run: an [ESC] (also typed ahead), or the end of
-// the script at a wait.
+bool ends_run(int key) { return key == 0x1B || key == 'q'; }
+
+// Keys that could end the run: an [ESC] or [q] (also typed ahead), or the end
+// of the script at a wait.
 bool may_stop(bool waits) {
   for (int i = 0; i < keys.waiting_count; ++i)
-    if (keys.waiting[i] == 0x1B) return true;
+    if (ends_run(keys.waiting[i])) return true;
   for (int i = 0; i < keys.answer_count; ++i)
-    if (keys.answers[i] == 0x1B) return true;
+    if (ends_run(keys.answers[i])) return true;
   return waits;
 }
 
-// One viewer run of the archive on `machine`, and the checks.
-void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t* key_bytes, int key_count,
-               const uint8_t* data, size_t size) {
+// One viewer run of the archive at `path` on `machine` with the keys in
+// `keys`, the screen set up and given back around it; how it ended.
+outcome view_once(const archive_kind& kind, int machine, bool waits, const char* path) {
   using namespace fuzz_run;
-  char path[600];
-  if (!fuzz_prepare(kind, data, size, path)) return;
   start_converter_run(&ctx, out_dir_path);
   pc98_configure(machine_configs[machine]);
   std::memcpy(hidden_at_start, memory.frame + first_hidden_line * frame_width, hidden_bytes);
-  keys = key_script{};
-  for (int i = 0; i < key_count; ++i) {
-    const char key = key_of(key_bytes[i]);
-    if (key_bytes[i] & 0x80) {
-      keys.waiting[keys.waiting_count++] = key;
-    } else {
-      keys.answers[keys.answer_count++] = key;
-    }
-  }
   presenter_install(&scripted_presenter);
   console_set_sink(discard_console);
   run_settings& settings = ctx.settings;
@@ -194,9 +235,6 @@ void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t*
   static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
   fuzz_read(kind, path, &catalogue);
   const outcome how = settings.convert_only ? convert_archive(&ctx, catalogue) : view_archive(&ctx, catalogue);
-  // The presenter here never fails and the saves go to memory: only the keys stop a run.
-  if (how == outcome::fail) fail("a viewer run that failed", kind.file);
-  if (how == outcome::stop && !may_stop(settings.wait_key)) fail("a run stopped without [ESC] or a wait", kind.file);
   fuzz_close(&catalogue);
   screen_restore(settings.display_mode, ctx.screen);
   if (open_descriptors() != descriptors) fail("a file left open", kind.file);
@@ -205,6 +243,40 @@ void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t*
   if (std::strcmp(machines[machine], "pc98") == 0 && (screen != display_none || keys.shows != 0))
     fail("a machine without a 256-colour screen showed pictures", kind.file);
   cache_stream_reset();
+  return how;
+}
+
+// One viewer run of the archive on `machine`, and the checks; where its keys
+// move back or jump, a forward run before it gives each picture's frame.
+void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t* key_bytes, int key_count,
+               const uint8_t* data, size_t size) {
+  using namespace fuzz_run;
+  char path[600];
+  if (!fuzz_prepare(kind, data, size, path)) return;
+  bool jumps = false;
+  for (int i = 0; i < key_count; ++i) jumps = jumps || moves_other_than_on(key_of(key_bytes[i]));
+  forward = forward_frames{};
+  if (waits && jumps) {
+    keys = key_script{};
+    forward.recording = true;
+    if (view_once(kind, machine, false, path) == outcome::fail) fail("a forward run that failed", kind.file);
+    forward.recording = false;
+    forward.checking = true;
+  }
+  keys = key_script{};
+  for (int i = 0; i < key_count; ++i) {
+    const int key = key_of(key_bytes[i]);
+    if (key_bytes[i] & 0x80) {
+      keys.waiting[keys.waiting_count++] = key;
+    } else {
+      keys.answers[keys.answer_count++] = key;
+    }
+  }
+  const outcome how = view_once(kind, machine, waits, path);
+  // The presenter here never fails and the saves go to memory: only the keys stop a run.
+  if (how == outcome::fail) fail("a viewer run that failed", kind.file);
+  if (how == outcome::stop && !may_stop(ctx.settings.wait_key)) fail("a run stopped without [ESC] or a wait", kind.file);
+  forward.checking = false;
   check_nothing_else_written(kind.file);
 }
 

@@ -170,6 +170,100 @@ class ViewerKeys(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(out)), sorted(os.listdir(self.converted)))
 
 
+# Keys as a terminal sends them, over the pipe.
+LEFT, RIGHT, UP, DOWN = b"\x1b[D", b"\x1b[C", b"\x1b[A", b"\x1b[B"
+HOME, END, PAGE_UP, PAGE_DOWN, BACKSPACE = b"\x1b[H", b"\x1b[F", b"\x1b[5~", b"\x1b[6~", b"\x7f"
+MOVES_SET = ["BJ.DAT", "ITEM.DAT", "JUKE.DAT", "SUIRI.DAT"]  # and CAST.DAT, which no layout reads
+CAST = e2e_util.console_bytes("CAST.DAT" + e2e_util.UNSUPPORTED + "\n")
+
+
+def console_line(archive, waits):
+    return archive.encode() + b"\a" * waits + b"\n"
+
+
+@unittest.skipUnless(viewer.Image, "python3-pil is not installed")
+class ViewerMoves(unittest.TestCase):
+    """Keys that move back, jump and go on to other archives, over a pipe
+    (the arrows and page keys as a terminal's escape sequences): each frame is
+    the picture frames.tsv names, exactly as a forward run showed it (its
+    indexes and all 256 palette entries)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = e2e_util.scratch_dir(cls, "viewer-moves-")
+        generated(os.path.join(cls.work, "in"), MOVES_SET)
+        e2e_util.touch(os.path.join(cls.work, "in"), "CAST.DAT")
+        cls.converted = os.path.join(cls.work, "converted")
+        os.mkdir(cls.converted)
+        assert convert_support.convert(cls.work, os.path.join(cls.work, "in"), cls.converted).returncode == 0
+        cls.forward = {machine: cls.forward_frames(machine) for machine in ("pc9821", "pc9821+board")}
+
+    @classmethod
+    def frames_of(cls):
+        folder = os.path.join(cls.work, "frames")
+        listed = viewer.read_frame_list(folder)
+        frames = []
+        for number, (name, archive, picture, event) in enumerate(listed, 1):
+            with viewer.Image.open(os.path.join(folder, name)) as image:
+                frames.append(((archive, picture, event), image.tobytes(), image.getpalette()))
+        return frames
+
+    @classmethod
+    def forward_frames(cls, machine):
+        """A -k run: each picture's frame, by (archive, picture)."""
+        shutil.rmtree(os.path.join(cls.work, "frames"), ignore_errors=True)
+        os.makedirs(os.path.join(cls.work, "out"), exist_ok=True)
+        run, _ = viewer.run_viewer(cls.work, ["-k", "in/*.DAT", "out"], machine)
+        assert run.returncode == 0, run.stderr
+        return {(archive, picture): (rows, palette) for (archive, picture, _), rows, palette in cls.frames_of()}
+
+    def moves(self, machine, keys, args=("in/*.DAT", "out")):
+        out = os.path.join(self.work, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        os.mkdir(out)
+        shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
+        run, _ = viewer.run_viewer(self.work, list(args), machine, keys)
+        frames = self.frames_of()
+        for n, ((archive, picture, event), rows, palette) in enumerate(frames, 1):
+            want = self.forward[machine][(archive, picture)]
+            self.assertTrue(rows == want[0], "frame %d (%s %s): the pixels differ" % (n, picture, event))
+            self.assertTrue(palette == want[1], "frame %d (%s %s): the palette differs" % (n, picture, event))
+        return run, [picture for (_, picture, _), _, _ in frames]
+
+    def test_moves_back_jumps_and_other_archives(self):
+        # BJ: a TIM of three tables (BJ00, BJ03, BJ04: 256 colours) and one of
+        # two (BJ01, BJ02: 16); ITEM's 16-colour tables over BJ's last 256;
+        # JUKE three tables; SUIRI both sizes. CAST.DAT lies between BJ and ITEM.
+        keys = [END, RIGHT, LEFT, LEFT, UP, PAGE_DOWN, END, PAGE_DOWN, BACKSPACE, PAGE_UP, PAGE_UP, LEFT, HOME,
+                PAGE_DOWN, PAGE_DOWN, PAGE_DOWN, END, LEFT, HOME, b"q"]
+        shown = ["BJ00", "BJ02", "ITEM00", "BJ02", "BJ01", "BJ04", "ITEM00", "ITEM1b", "JUKE00", "ITEM1b", "ITEM00",
+                 "BJ00", "BJ00", "BJ00", "ITEM00", "JUKE00", "SUIRI00", "SUIRI05", "SUIRI04", "SUIRI00"]
+        stdout = (BANNER + b"\n" + console_line("BJ.DAT", 2) + CAST + console_line("ITEM.DAT", 1) + CAST +
+                  console_line("BJ.DAT", 3) + CAST + console_line("ITEM.DAT", 2) + console_line("JUKE.DAT", 1) +
+                  console_line("ITEM.DAT", 2) + CAST + console_line("BJ.DAT", 3) + CAST +
+                  console_line("ITEM.DAT", 1) + console_line("JUKE.DAT", 1) + b"SUIRI.DAT" + b"\a" * 4 + ABORTED)
+        for machine in ("pc9821", "pc9821+board"):
+            with self.subTest(machine=machine):
+                run, pictures = self.moves(machine, keys)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertEqual(pictures, [name + ".bmp" for name in shown])
+                self.assertEqual(run.stdout, stdout)
+
+    def test_a_save_after_a_jump_is_converter_modes_file_and_past_the_last_picture_ends(self):
+        # BJ04 reached by End and Up twice, saved; the run goes on to BJ01; from
+        # SUIRI's last picture the next key ends the run as going forward does.
+        keys = [END, UP, UP, b"S", PAGE_DOWN, PAGE_DOWN, PAGE_DOWN, END, DOWN]
+        run, pictures = self.moves("pc9821", keys, ("-b", "in/*.DAT", "out"))
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        self.assertEqual(pictures, ["BJ00.bmp", "BJ02.bmp", "BJ01.bmp", "BJ04.bmp", "BJ04.bmp", "BJ01.bmp",
+                                    "ITEM00.bmp", "JUKE00.bmp", "SUIRI00.bmp", "SUIRI05.bmp"])
+        self.assertTrue(run.stdout.endswith(b"SUIRI.DAT\n\n"), run.stdout[-40:])
+        self.assertEqual(os.listdir(os.path.join(self.work, "out")), ["BJ04.bmp"])
+        with open(os.path.join(self.work, "out", "BJ04.bmp"), "rb") as a, \
+                open(os.path.join(self.converted, "BJ04.bmp"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+
 class HostSettings(unittest.TestCase):
     def test_bad_settings_are_refused_before_anything_is_done(self):
         work = e2e_util.scratch_dir(self, "settings-")

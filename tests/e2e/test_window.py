@@ -245,28 +245,38 @@ class WindowViewer(unittest.TestCase):
                     time.sleep(0.02)
             proc.kill()
 
-    def test_the_navigation_keys_go_on_to_the_next_picture(self):
-        # The viewer does not tell these keys apart yet: each shows the next
-        # picture, none saves or stops the run; the keypad's with Num Lock off
-        # as the others. (Which code each key gives is the unit test's.)
-        keys = ["Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next", "BackSpace", "Return", "space", "q",
-                "KP_Left", "KP_Right", "KP_Up", "KP_Down", "KP_Home", "KP_End", "KP_Prior", "KP_Next", "KP_Enter"]
+    def test_keys_move_back_jump_and_cross_archives(self):
+        # Each key (X keysym names; the keypad's with Num Lock off as the
+        # others) and the picture it shows: CONFIG's one, or ITEM's by number.
+        # Each picture shows the frame a forward run shows for it, under its
+        # title. A move back at the run's first picture stays (its wait rings
+        # again); q ends the run.
+        steps = [("Right", 0), ("End", 27), ("Left", 26), ("KP_Left", 25), ("Up", 24), ("BackSpace", 23),
+                 ("Home", 0), ("Left", None), ("Left", None), ("KP_Next", 0), ("KP_End", 27), ("Prior", 0),
+                 ("Prior", None), ("Next", 0), ("Down", 1), ("KP_Home", 0), ("space", 1), ("Return", 2),
+                 ("KP_Enter", 3)]
+        frames = self.work.frames(False)
         out = self.work.fresh("out")
         with self.work.running(display.env(host_env()), out) as proc:
             window = display.find_window(proc)
             display.focus(window)
-            got = display.wait_for_title(window, proc, title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
-            self.assertIsNone(got, "the first picture's title")
-            for place, key in enumerate(keys, 1):
+            shown = None
+            expect_shown(self, window, proc, frames[0], "CONFIG", title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
+            for key, item in steps:
+                if item is None:
+                    want, wanted = frames[0], title("CONFIG.DAT", "CONFIG.bmp", 1, 1)
+                else:
+                    want, wanted = frames[1 + item], title("ITEM.DAT", "ITEM%02x.bmp" % item, item + 1, 28)
                 display.keys(key)
-                wanted = title("ITEM.DAT", "ITEM%02x.bmp" % (place - 1), place, 28)
-                got = display.wait_for_title(window, proc, wanted)
-                if got is not None:
-                    self.fail("after %s the title is %r, expected %r" % (key, got, wanted))
-            display.keys("Escape")
+                expect_shown(self, window, proc, want, "after %s" % key, wanted)
+                if wanted == shown:
+                    time.sleep(0.3)  # nothing changes to wait for: let the next wait begin
+                shown = wanted
+            display.keys("q")
             proc.wait(timeout=30)
         self.assertEqual(proc.returncode, 0, proc.err)
-        self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * len(keys) + ABORTED)
+        self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 7 + b"\nCONFIG.DAT\a\a\n" +
+                         b"ITEM.DAT\a\a\a\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 6 + ABORTED)
         self.assertEqual(os.listdir(out), [])
 
     def test_a_held_key_repeats_as_the_desktop_repeats_it(self):

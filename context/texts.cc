@@ -18,6 +18,18 @@ const char text_usage[] =
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n";
 
+const char text_host_keys[] =
+    "\n"
+    "Keys at a picture (viewer mode):\n"
+    "  Right, Down, Space, Enter, other keys   the next picture\n"
+    "  Left, Up, Backspace                     the picture before, also across archives\n"
+    "  Home, End                               the archive's first, last picture\n"
+    "  Page Down                               the next archive's first picture\n"
+    "  Page Up                                 this archive's first picture, or the previous archive's\n"
+    "  S, s                                    save the picture shown as BMP, then the next picture\n"
+    "  ESC, q                                  end the run\n"
+    "  F11                                     full screen and back (in a window)\n";
+
 const char text_outdir_not_found[] = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません.";
 const char text_unsupported[] = "\t未対応のフォーマットです.";
 const char text_cannot_create[] = "\nﾌｧｲﾙが作れません.";

@@ -5,6 +5,9 @@
 // that they stand on a line of their own after the archive's name.
 extern const char text_banner[];
 extern const char text_usage[];
+// Not one of the original texts: the keys the viewer takes on the host, which
+// --help prints after the usage text.
+extern const char text_host_keys[];
 extern const char text_outdir_not_found[];
 extern const char text_unsupported[];
 extern const char text_cannot_create[];

@@ -29,6 +29,19 @@ USAGE = (
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
+# What --help prints after the usage text: the keys the viewer takes.
+HOST_KEYS = (
+    "\n"
+    "Keys at a picture (viewer mode):\n"
+    "  Right, Down, Space, Enter, other keys   the next picture\n"
+    "  Left, Up, Backspace                     the picture before, also across archives\n"
+    "  Home, End                               the archive's first, last picture\n"
+    "  Page Down                               the next archive's first picture\n"
+    "  Page Up                                 this archive's first picture, or the previous archive's\n"
+    "  S, s                                    save the picture shown as BMP, then the next picture\n"
+    "  ESC, q                                  end the run\n"
+    "  F11                                     full screen and back (in a window)\n"
+)
 OUTDIR_NOT_FOUND = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません."
 UNSUPPORTED = "\t未対応のフォーマットです."
 CANNOT_CREATE = "\nﾌｧｲﾙが作れません."

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
-                      USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
+                      USAGE, HOST_KEYS, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
                       unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
@@ -48,6 +48,7 @@ class RunControlTest(unittest.TestCase):
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
         usage = USAGE + "\n"
+        help_text = USAGE + HOST_KEYS + "\n"  # the original usage text, then the host's keys
         version = "datvista %s\n" % project_version()
         cases = [
             ([], usage, 2, b""),
@@ -56,8 +57,8 @@ class RunControlTest(unittest.TestCase):
             (["/"], usage, 2, b""),
             (["/x"], usage, 2, b""),
             # The Linux words, asked for: whole first words only.
-            (["--help"], usage, 0, b""),
-            (["--help", "in/FOO.DAT", "OUT"], usage, 0, b""),
+            (["--help"], help_text, 0, b""),
+            (["--help", "in/FOO.DAT", "OUT"], help_text, 0, b""),
             (["--version"], version, 0, b""),
             (["--version", "-c"], version, 0, b""),
             (["--helpme"], usage, 2, b""),

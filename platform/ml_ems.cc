@@ -19,9 +19,21 @@ constexpr int max_handles = 255;                 // handle numbers 1..255
 struct ems_slot {
   bool in_use;
   uint32_t pages;
-  uint8_t* memory;  // pages * ems_page_size bytes
+  uint8_t* memory;  // pages * ems_page_size bytes, in a block of `mapped` bytes
   char label[8];
+  size_t mapped;
 };
+
+// The block of the handle released last, kept for the next handle that fits
+// it: a viewer that goes back and forth between archives copies each one into
+// memory already faulted in, instead of into fresh pages (for a 30 MB archive
+// the faults cost more than the copy). Never more than one block is kept, and
+// it goes before a fresh block is mapped, so the most memory held is as before.
+struct spare_block {
+  uint8_t* memory = nullptr;
+  size_t bytes = 0;
+};
+spare_block spare;
 
 bool configured = false;
 bool present = false;
@@ -35,28 +47,47 @@ bool capacity_from_environment(uint64_t* kb) {
   return text && parse_ems_kb_setting(text, kb);
 }
 
-// A handle's memory comes straight from the system, zero-filled, and goes back
-// on release. Large blocks ask for huge pages: a 30 MB archive then costs a few
-// dozen page faults instead of thousands.
-uint8_t* map_pages(uint64_t pages) {
+void drop_spare() {
+  if (spare.memory) munmap(spare.memory, spare.bytes);
+  spare = spare_block{};
+}
+
+// A handle's memory, zero-filled: the spare block where it holds the pages
+// and is at most twice their size, else straight from the system (the spare
+// given back first). Large blocks ask for huge pages: a 30 MB archive then
+// costs a few dozen page faults instead of thousands.
+uint8_t* map_pages(uint64_t pages, size_t* mapped) {
   size_t bytes = static_cast<size_t>(pages * ems_page_size);
+  if (spare.memory && spare.bytes >= bytes && spare.bytes / 2 <= bytes) {
+    uint8_t* memory = spare.memory;
+    *mapped = spare.bytes;
+    spare = spare_block{};
+    std::memset(memory, 0, bytes);
+    return memory;
+  }
+  drop_spare();
   void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
 #ifdef MADV_HUGEPAGE
   madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
+  *mapped = bytes;
   return static_cast<uint8_t*>(memory);
 }
 
+// The handle's block becomes the spare one.
 void unmap_pages(ems_slot& slot) {
-  if (slot.memory) munmap(slot.memory, static_cast<size_t>(uint64_t{slot.pages} * ems_page_size));
+  if (!slot.memory) return;
+  drop_spare();
+  spare = spare_block{slot.memory, slot.mapped};
 }
 
 void release_all() {
   for (ems_slot& slot : slots) {
-    unmap_pages(slot);
+    if (slot.memory) munmap(slot.memory, slot.mapped);
     slot = ems_slot{};
   }
+  drop_spare();
   pages_in_use = 0;
 }
 
@@ -87,7 +118,10 @@ bool label_is_blank(const char label[8]) {
   return true;
 }
 
-// Reads exactly `bytes` (at most one page) into `dest`.
+// How much one read of a fill takes at most.
+constexpr uint32_t fill_step_bytes = 64 * ems_page_size;
+
+// Reads exactly `bytes` (at most one step) into `dest`.
 bool read_step(int fd, uint8_t* dest, uint32_t bytes) {
   uint32_t got = 0;
   while (got < bytes) {
@@ -129,9 +163,10 @@ ems_handle ml_ems_reserve(uint32_t bytes) {
     ems_slot& slot = slots[handle];
     if (slot.in_use) continue;
     // Zeroed, so the tail of the last page never holds stale bytes.
-    uint8_t* memory = map_pages(pages);
+    size_t mapped = 0;
+    uint8_t* memory = map_pages(pages, &mapped);
     if (!memory) return 0;
-    slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}};
+    slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}, mapped};
     pages_in_use += pages;
     return static_cast<ems_handle>(handle);
   }
@@ -153,8 +188,8 @@ int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32
   if (uint64_t{offset} + bytes > slot_bytes(*slot)) return -1;
   uint32_t done = 0;
   while (done < bytes) {
-    uint32_t step = bytes - done < ems_page_size ? bytes - done : ems_page_size;
-    // Each page is read in place: no bounce through a buffer of our own.
+    uint32_t step = bytes - done < fill_step_bytes ? bytes - done : fill_step_bytes;
+    // Read in place: no bounce through a buffer of our own.
     if (!read_step(fd, slot->memory + offset + done, step)) return -1;
     done += step;
   }

@@ -123,6 +123,26 @@ TEST_F(EmsSubstitute, FillCopiesTheFileAndCopyOutReturnsIt) {
   EXPECT_EQ(copy_out(0, 0, 4), std::vector<uint8_t>(4, 0));
 }
 
+// A handle reserved after one was released (whose memory it may take over)
+// starts as zeros; a fill of many pages takes the file whole.
+TEST_F(EmsSubstitute, AHandleAfterAReleasedOneStartsAsZeros) {
+  const uint32_t size = 40 * 16384 + 11;
+  int fd = file_of(size);
+  ems_handle first = ml_ems_reserve(size);
+  ASSERT_EQ(ml_ems_fill_from_file(fd, first, 0, size), static_cast<int32_t>(size));
+  EXPECT_EQ(copy_out(first, size - 2, 2), (std::vector<uint8_t>{((size - 2) * 7 + 3) & 0xFF,
+                                                                ((size - 1) * 7 + 3) & 0xFF}));
+  ASSERT_EQ(ml_ems_release(first), 0);
+  for (uint32_t bytes : {size, 30 * 16384u, 16384u}) {
+    SCOPED_TRACE(bytes);
+    ems_handle again = ml_ems_reserve(bytes);
+    ASSERT_NE(again, 0);
+    for (uint32_t offset : {0u, 16384u, bytes - 4})
+      EXPECT_EQ(copy_out(again, offset, 4), std::vector<uint8_t>(4, 0));
+    ASSERT_EQ(ml_ems_release(again), 0);
+  }
+}
+
 TEST_F(EmsSubstitute, FillFailures) {
   struct fill_case {
     const char* what;

@@ -22,6 +22,7 @@ struct ems_slot {
   uint8_t* memory;  // pages * ems_page_size bytes, in a block of `mapped` bytes
   char label[8];
   size_t mapped;
+  size_t stale;  // bytes at its start that may hold an earlier handle's data, to be zeroed before use
 };
 
 // The block of the handle released last, kept for the next handle that fits
@@ -52,17 +53,19 @@ void drop_spare() {
   spare = spare_block{};
 }
 
-// A handle's memory, zero-filled: the spare block where it holds the pages
-// and is at most twice their size, else straight from the system (the spare
-// given back first). Large blocks ask for huge pages: a 30 MB archive then
-// costs a few dozen page faults instead of thousands.
-uint8_t* map_pages(uint64_t pages, size_t* mapped) {
+// A handle's memory: the spare block where it holds the pages and is at most
+// twice their size (its first `*stale` bytes then still to be zeroed), else
+// zero-filled straight from the system (the spare given back first). Large
+// blocks ask for huge pages: a 30 MB archive then costs a few dozen page
+// faults instead of thousands.
+uint8_t* map_pages(uint64_t pages, size_t* mapped, size_t* stale) {
   size_t bytes = static_cast<size_t>(pages * ems_page_size);
+  *stale = 0;
   if (spare.memory && spare.bytes >= bytes && spare.bytes / 2 <= bytes) {
     uint8_t* memory = spare.memory;
     *mapped = spare.bytes;
+    *stale = bytes;
     spare = spare_block{};
-    std::memset(memory, 0, bytes);
     return memory;
   }
   drop_spare();
@@ -111,6 +114,13 @@ ems_slot* slot_of(ems_handle handle) {
 }
 
 uint64_t slot_bytes(const ems_slot& slot) { return uint64_t{slot.pages} * ems_page_size; }
+
+// Zeroes what an earlier handle left in the slot's memory, past `from`: a
+// fill from the start need not zero what it writes.
+void clear_stale(ems_slot& slot, size_t from = 0) {
+  if (slot.stale > from) std::memset(slot.memory + from, 0, slot.stale - from);
+  slot.stale = 0;
+}
 
 bool label_is_blank(const char label[8]) {
   for (int i = 0; i < 8; ++i)
@@ -164,9 +174,10 @@ ems_handle ml_ems_reserve(uint32_t bytes) {
     if (slot.in_use) continue;
     // Zeroed, so the tail of the last page never holds stale bytes.
     size_t mapped = 0;
-    uint8_t* memory = map_pages(pages, &mapped);
+    size_t stale = 0;
+    uint8_t* memory = map_pages(pages, &mapped, &stale);
     if (!memory) return 0;
-    slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}, mapped};
+    slot = ems_slot{true, static_cast<uint32_t>(pages), memory, {}, mapped, stale};
     pages_in_use += pages;
     return static_cast<ems_handle>(handle);
   }
@@ -186,11 +197,19 @@ int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32
   ems_slot* slot = slot_of(handle);
   if (!slot || fd < 0 || bytes > INT32_MAX) return -1;
   if (uint64_t{offset} + bytes > slot_bytes(*slot)) return -1;
+  if (offset == 0) {
+    clear_stale(*slot, bytes);  // all before is written now (or the fill fails)
+  } else {
+    clear_stale(*slot);
+  }
   uint32_t done = 0;
   while (done < bytes) {
     uint32_t step = bytes - done < fill_step_bytes ? bytes - done : fill_step_bytes;
     // Read in place: no bounce through a buffer of our own.
-    if (!read_step(fd, slot->memory + offset + done, step)) return -1;
+    if (!read_step(fd, slot->memory + offset + done, step)) {
+      std::memset(slot->memory + offset + done, 0, bytes - done);  // nothing stale left behind
+      return -1;
+    }
     done += step;
   }
   return static_cast<int32_t>(done);
@@ -200,6 +219,7 @@ void ml_ems_copy_out(ems_handle handle, uint32_t offset, void* dest, uint32_t by
   // Bytes that lie outside the handle (or an unknown handle) come out as zeros
   // rather than as whatever memory follows.
   ems_slot* slot = slot_of(handle);
+  if (slot) clear_stale(*slot);
   uint64_t size = slot ? slot_bytes(*slot) : 0;
   uint64_t inside = offset < size ? size - offset : 0;
   if (inside > bytes) inside = bytes;

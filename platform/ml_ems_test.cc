@@ -31,6 +31,12 @@ class EmsSubstitute : public ::testing::Test {
     return fileno(file_);
   }
 
+  // Fills `handle` with the file's first `size` bytes.
+  static void refill(int fd, ems_handle handle, uint32_t size) {
+    lseek(fd, 0, SEEK_SET);
+    ASSERT_EQ(ml_ems_fill_from_file(fd, handle, 0, size), static_cast<int32_t>(size));
+  }
+
   static std::vector<uint8_t> copy_out(ems_handle handle, uint32_t offset, uint32_t bytes) {
     std::vector<uint8_t> out(bytes, 0xEE);
     ml_ems_copy_out(handle, offset, out.data(), bytes);
@@ -139,6 +145,27 @@ TEST_F(EmsSubstitute, AHandleAfterAReleasedOneStartsAsZeros) {
     ASSERT_NE(again, 0);
     for (uint32_t offset : {0u, 16384u, bytes - 4})
       EXPECT_EQ(copy_out(again, offset, 4), std::vector<uint8_t>(4, 0));
+    ASSERT_EQ(ml_ems_release(again), 0);
+  }
+  // Filled from the start, part way, by a fill that fails, or at an offset:
+  // what the fill did not write is zero.
+  struct fill_case {
+    uint32_t offset, bytes, file_at;
+    bool fails;
+  } cases[] = {{0, 100, 0, false}, {0, 30 * 16384, size - 1000, true}, {5000, 100, 0, false}};
+  for (const fill_case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    refill(fd, first = ml_ems_reserve(size), size);
+    ASSERT_EQ(ml_ems_release(first), 0);
+    ems_handle again = ml_ems_reserve(size);
+    lseek(fd, c.file_at, SEEK_SET);
+    EXPECT_EQ(ml_ems_fill_from_file(fd, again, c.offset, c.bytes) < 0, c.fails);
+    const uint32_t written_end = c.fails ? 0 : c.offset + c.bytes;
+    for (uint32_t at : {written_end, written_end + 16384, size - 4})
+      EXPECT_EQ(copy_out(again, at, 4), std::vector<uint8_t>(4, 0)) << at;
+    if (c.offset > 0) {
+      EXPECT_EQ(copy_out(again, 0, 4), std::vector<uint8_t>(4, 0));
+    }
     ASSERT_EQ(ml_ems_release(again), 0);
   }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/key_codes.h"
+#include "platform/present/presenter.h"
 
 #include "pty_stdin.h"
 #include "stdin_pipe.h"
@@ -95,6 +96,19 @@ TEST(KeysFromAPipe, SequencesWholeOrSplitWithinTheGap) {
     ASSERT_TRUE(keys.ok());
     EXPECT_EQ(keys_sent_in_parts(c, [&](const std::string& part) { keys.send(part.data(), part.size()); }), c.keys);
   }
+}
+
+// A run that converts takes no keys from a presenter's window (which it never
+// opens): the presenter gives back what it holds, and a terminal has the keys.
+TEST(KeysOnceTheRunConverts, NoPresenterHasThem) {
+  static bool closed = false;
+  static const presenter window_like = {
+      presenter_open_always, [] {}, [] { return int{'w'}; }, [] {}, [] { return false; }, [] { closed = true; }};
+  presenter_install(&window_like);
+  closed = false;
+  keys_converting();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(&current_presenter(), &no_presenter);
 }
 
 // A run that converts leaves what a pipe or file holds to the script.

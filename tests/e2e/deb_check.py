@@ -106,4 +106,4 @@ class DebPackage(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

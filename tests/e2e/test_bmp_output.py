@@ -176,4 +176,4 @@ class WritesThatFail(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    util.main()

@@ -7,6 +7,7 @@ import re
 import subprocess
 import unittest
 
+import e2e_util
 from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
                       USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
                       unsupported_line)
@@ -37,10 +38,11 @@ class RunControlTest(unittest.TestCase):
         touch(self.inp, "FOO.DAT")
         generate(self.inp, ["TITLE.DAT"])
 
-    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False, stderr=b""):
+    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False, stderr=b"", prefix=()):
         """The run prints the banner, its empty line and `body`, ends with
-        `status`, and writes `stderr` (nothing, unless it ends by an error)."""
-        done = run(args, cwd or self.work, locale)
+        `status`, and writes `stderr` (nothing, unless it ends by an error).
+        `prefix`: the command the run goes through (e2e_util.without_root)."""
+        done = run(args, cwd or self.work, locale, prefix)
         self.assertEqual(done.stdout, console_bytes(BANNER + "\n" + body, shift_jis))
         self.assertEqual(done.returncode, status, done.stderr)
         self.assertEqual(done.stderr, stderr)
@@ -169,9 +171,8 @@ class RunControlTest(unittest.TestCase):
         touch(locked, "BG.DAT")
         os.chmod(locked, 0)
         self.addCleanup(os.chmod, locked, 0o755)
-        if os.access(locked, os.R_OK):
-            self.skipTest("running with the power to read every folder")
-        self.check(["-c", "locked/*.DAT"], "\n", 0,
+        os.chmod(self.work, 0o755)  # others may look in, not into `locked`
+        self.check(["-c", "locked/*.DAT"], "\n", 0, prefix=e2e_util.without_root([self.work]),
                    stderr=no_match("locked/*.DAT", " (%s)" % os.strerror(errno.EACCES)))
 
     def test_walk_lists_matching_files_in_byte_order(self):
@@ -222,9 +223,9 @@ class RunControlTest(unittest.TestCase):
     def test_archive_that_cannot_be_opened(self):
         locked = os.path.join(self.inp, "TITLE.DAT")
         os.chmod(locked, 0)
-        if os.access(locked, os.R_OK):
-            self.skipTest("running with the power to read every file")
+        os.chmod(self.work, 0o755)  # others may look in, not read TITLE.DAT
         self.check(["-c", "in/TITLE.DAT", "OUT"], "TITLE.DAT\n入力ﾌｧｲﾙが参照できません.\n", 1,
+                   prefix=e2e_util.without_root([self.work, self.inp, os.path.join(self.work, "OUT")]),
                    stderr=error_line("in/TITLE.DAT", errno.EACCES))
 
     def test_found_names_holding_a_colon_are_host_files(self):
@@ -294,4 +295,4 @@ class RunControlTest(unittest.TestCase):
                          console_bytes("\t" + UNSUPPORTED + "\n\n", True))
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -553,4 +553,4 @@ class WhichRunsHaveAWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

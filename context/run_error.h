@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // Exit statuses of a run.
 constexpr int exit_normal = 0;   // normal end, nothing matched, unsupported archives, [ESC]

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "context/texts.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/present/presenter.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"

@@ -6,7 +6,7 @@
 
 #include "context/texts.h"
 #include "output/bmp.h"
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 #include "stream/cache_stream.h"
 
 // One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows

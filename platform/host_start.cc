@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_path.h"
-#include "platform/host_guard.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/host_guard.h"
 #include "platform/ml_ems.h"
-#include "platform/pc98/trace_file.h"
+#include "platform/trace_file.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"

@@ -6,11 +6,21 @@
 #include "archive/damage.h"
 #include "context/texts.h"
 #include "output/screen/screen.h"
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/host_exit.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/host_exit.h"
 #include "platform/present/presenter.h"
+#include "platform/trace_file.h"
 #include "stream/cache_stream.h"
+
+// The process ends: the presenter gives back what it holds, and the trace is
+// finished; a run that had nothing else against it fails when its trace could
+// not be written.
+[[noreturn]] static void leave(int status) {
+  current_presenter().close();
+  if (!trace_file_finish() && (status == exit_normal || status == exit_damaged)) status = exit_error;
+  host_exit(status);
+}
 
 // "datvista: WHAT: REASON", the path as the host writes it.
 static void tell(const char* what, const char* reason) {
@@ -48,7 +58,7 @@ void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
   screen_restore(ctx->settings.display_mode, ctx->screen);
   ems_release_leftover();
   if (status == exit_normal && ctx->damage_told) status = exit_damaged;
-  host_exit(status);
+  leave(status);
 }
 
 void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
@@ -71,10 +81,10 @@ void end_setting_refused(const setting_refusal& refusal) {
   // The setting as given, however long: the process ends here.
   const std::string setting = std::string(refusal.variable) + "=" + refusal.value;
   console_error_line(setting.c_str(), refusal.why);
-  host_exit(exit_usage);
+  leave(exit_usage);
 }
 
 void end_refused(const char* line, int status) {
   std::fprintf(stderr, "datvista: %s\n", line);
-  host_exit(status);
+  leave(status);
 }

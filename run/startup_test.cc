@@ -14,7 +14,7 @@
 #include "context/out_name.h"
 #include "context/run_error.h"
 #include "context/texts.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/pc98/trace.h"
 #include "stderr_capture.h"
 #include "run_end.h"

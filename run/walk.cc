@@ -9,10 +9,10 @@
 #include "archive/layout_table.h"
 #include "context/texts.h"
 #include "list/list_archive.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_dir.h"
+#include "platform/host/dos_file.h"
+#include "platform/host/dos_path.h"
 #include "run/quit.h"
 
 [[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, const archive_consumer& consumer) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/fresh_file.h"
-#include "platform/terminal.h"
+#include "platform/host/fresh_file.h"
+#include "platform/host/terminal.h"
 
 struct temp_file {
   std::atomic<bool> held{false};  // a file of this name exists and is ours

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/console.h"
+#include "platform/host/stdin_keys.h"
 
 bool presenter_open_always() { return true; }
 void presenter_close_nothing() {}

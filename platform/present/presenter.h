@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/caption.h"
-#include "platform/dos_path.h"
+#include "platform/host/caption.h"
+#include "platform/host/dos_path.h"
 
 // A presenter shows the emulated monitor to a person and, while it shows, is
 // where keys come from. One is in use per run: none (nothing shown, keys from

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "platform/present/window.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 // The build found no window library.
 static const char no_window[] = "this build has no window (it was built without SDL2)";

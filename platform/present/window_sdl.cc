@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/caption.h"
+#include "platform/host/caption.h"
 #include "platform/pc98/monitor.h"
 #include "platform/present/window.h"
 #include "platform/present/window_layout.h"

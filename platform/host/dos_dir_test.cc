@@ -1,4 +1,4 @@
-#include "platform/dos_dir.h"
+#include "platform/host/dos_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

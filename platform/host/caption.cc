@@ -1,8 +1,8 @@
-#include "platform/caption.h"
+#include "platform/host/caption.h"
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 void caption_archive(picture_caption* caption, const char* name, const char* ext, int pictures) {
   *caption = picture_caption{};

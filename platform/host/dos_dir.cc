@@ -1,4 +1,4 @@
-#include "platform/dos_dir.h"
+#include "platform/host/dos_dir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ascii.h"
-#include "platform/dos_path.h"
+#include "platform/host/ascii.h"
+#include "platform/host/dos_path.h"
 
 // A name as DOS holds it in a directory entry: 8 characters of base name and
 // 3 of extension (split at the last dot), each padded with blanks.

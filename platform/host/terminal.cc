@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/host/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/key_codes.h"
-#include "platform/key_sequence.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/key_sequence.h"
 
 static int pushed_back = -1;  // a byte read while looking behind a lone ESC
 

@@ -1,6 +1,6 @@
-#include "platform/key_sequence.h"
+#include "platform/host/key_sequence.h"
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 
 enum stage : uint8_t {
   after_escape,  // ESC: '[' or 'O' begin a sequence

@@ -1,4 +1,4 @@
-#include "platform/fresh_file.h"
+#include "platform/host/fresh_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

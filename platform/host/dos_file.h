@@ -18,20 +18,25 @@ struct host_file_id {
 // The identity of an open file; false when it cannot be had.
 bool dos_file_id(FILE* file, host_file_id* id);
 
-// What dos_create's errno is when the path names the trace file (a value no
+// What dos_create's errno is when the path names a reserved file (a value no
 // system call gives).
-constexpr int dos_error_trace_file = 0x10000;
+constexpr int dos_error_reserved = 0x10000;
+
+// Reserves a file that dos_create never writes over (the trace file):
+// `names(host_path)` tells whether a host path names it, `why` says what it
+// is, in dos_error_text's words. Null `names` reserves nothing.
+void dos_reserve_file(bool (*names)(const char* host_path), const char* why);
 
 // Opens `dos_path` to be written from its start, made where it is missing (as
 // mode "wb"). A FIFO without a reader fails at once (ENXIO) rather than
 // blocking. `keep`, when given, is a file that must not be written over (the
 // archive being read): it is left untouched and the open fails with EEXIST,
-// which nothing else here gives. The trace file (DATVISTA_TRACE) is never
-// written over either: dos_error_trace_file. Null on failure.
+// which nothing else here gives. A reserved file is never written over either:
+// dos_error_reserved. Null on failure.
 FILE* dos_create(const char* dos_path, const host_file_id* keep);
 
 // Why a call of this layer failed with `error`, in words for the user: the
-// system's own, or for dos_create's refusals of `keep` and the trace, those.
+// system's own, or for dos_create's refusals of `keep` and a reserved file, those.
 const char* dos_error_text(int error);
 
 // Test seam: where dos_create's files go instead of the host's file system,

@@ -1,4 +1,4 @@
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_path.h"
-#include "platform/pc98/trace_file.h"
+#include "platform/host/dos_path.h"
 
 FILE* dos_fopen(const char* dos_path, const char* mode) {
   char host[host_path_max];
@@ -28,6 +27,13 @@ static bool is_kept(const struct stat& st, const host_file_id* keep) {
 }
 
 static dos_create_fn create_hook = nullptr;
+static bool (*reserved_names)(const char* host_path) = nullptr;
+static const char* reserved_why = "";
+
+void dos_reserve_file(bool (*names)(const char* host_path), const char* why) {
+  reserved_names = names;
+  reserved_why = why ? why : "";
+}
 
 void dos_set_create_hook(dos_create_fn hook) { create_hook = hook; }
 
@@ -37,8 +43,8 @@ FILE* dos_create(const char* dos_path, const host_file_id* keep) {
   char host[host_path_max];
   if (!to_host_path(dos_path, host, sizeof host)) return nullptr;
   if (create_hook) return create_hook(host);
-  if (trace_file_names(host)) {
-    errno = dos_error_trace_file;
+  if (reserved_names && reserved_names(host)) {
+    errno = dos_error_reserved;
     return nullptr;
   }
   int fd = open(host, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -65,7 +71,7 @@ FILE* dos_create(const char* dos_path, const host_file_id* keep) {
 
 const char* dos_error_text(int error) {
   if (error == EEXIST) return "is the archive being read";
-  if (error == dos_error_trace_file) return "is the trace file (DATVISTA_TRACE)";
+  if (error == dos_error_reserved) return reserved_why;
   return std::strerror(error != 0 ? error : EIO);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/host_guard.h"
+#include "platform/host/host_guard.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 // A process without its standard descriptors cannot run safely: a run ended
 // by an error.

@@ -1,9 +1,9 @@
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 static bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 static bool is_separator(char c) { return c == '\\' || c == '/'; }

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // Where the user is: the archive and picture the screen shows, for the
 // presenters that tell the user (the window's title, the frames' list). The

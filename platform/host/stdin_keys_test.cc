@@ -1,4 +1,4 @@
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 #include "platform/present/presenter.h"
 
 #include "pty_stdin.h"

@@ -1,4 +1,4 @@
-#include "platform/pc98/trace_file.h"
+#include "platform/trace_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,12 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/fresh_file.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_file.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/fresh_file.h"
 #include "platform/pc98/trace.h"
 #include "platform/present/presenter.h"
-#include "platform/terminal.h"
+#include "platform/host/terminal.h"
 
 // Lines go out in pieces of whole lines no longer than a pipe takes at once,
 // so that a pipe never holds a line cut short: a piece is written whole or
@@ -214,6 +215,7 @@ bool trace_file_open(const char* path, const char* frames_dir, char* why, size_t
   trace_write_to(flush_lines);
   terminal_on_ending_signal(on_ending_signal);
   presenter_on_settle(trace_flush);
+  dos_reserve_file(trace_file_names, "is the trace file (DATVISTA_TRACE)");
   std::atexit(finish_at_exit);
   return true;
 }

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 #include <iconv.h>
 

@@ -1,4 +1,4 @@
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/key_codes.h"
-#include "platform/key_sequence.h"
-#include "platform/terminal.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/key_sequence.h"
+#include "platform/host/terminal.h"
 
 // What standard input turned out to be on first use.
 enum class key_source { unknown, terminal, stream, ended };

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 #include <langinfo.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/ascii.h"
+#include "platform/host/ascii.h"
 
 // Shift-JIS (code page 932) codes of the full-width characters that the
 // program's texts use, by Unicode code point in ascending order. Half-width

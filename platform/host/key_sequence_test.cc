@@ -1,11 +1,11 @@
-#include "platform/key_sequence.h"
+#include "platform/host/key_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 
 namespace {
 

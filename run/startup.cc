@@ -16,6 +16,7 @@
 #include "platform/host_start.h"
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
+#include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
@@ -115,6 +116,7 @@ void run_datvista(int argc, char** argv) {
   if (!host_start(&refusal)) end_setting_refused(refusal);
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) run_put(&ctx, argc, argv);
   console_write(text_banner);
   console_write("\n");
   if (argc < 2) end_with_message(&ctx, text_usage, exit_usage);

@@ -90,8 +90,14 @@ void settle_changes(change_gathering& gathering, const original_reader& read_ori
                                   r.values, r.file});
       unused += r.length;
     }
-    const std::vector<disagreement> found = find_disagreements(claims);
-    disagreements.insert(disagreements.end(), found.begin(), found.end());
+    // Each pair once, at the first byte where they disagree: the ranges come
+    // in ascending order.
+    for (const disagreement& d : find_disagreements(claims)) {
+      const bool told = std::any_of(disagreements.begin(), disagreements.end(), [&](const disagreement& e) {
+        return e.file_a == d.file_a && e.file_b == d.file_b;
+      });
+      if (!told) disagreements.push_back(d);
+    }
     // The claims read the original bytes: merge into a copy of them.
     std::vector<uint8_t> result = merged;
     apply_claims(claims, start, result);

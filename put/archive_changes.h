@@ -50,7 +50,8 @@ struct archive_changes {
 using original_reader = std::function<void(int64_t offset, std::span<uint8_t> out)>;
 
 // Turns the gathering's runs into `out` (the gathering is emptied). Runs that
-// overlap are merged over the archive's bytes as agreement.h says; the pairs
-// of files that disagree there are added to `disagreements`.
+// overlap are merged over the archive's bytes as agreement.h says; each pair
+// of files that disagree there is added to `disagreements` once, at the first
+// byte where they do.
 void settle_changes(change_gathering& gathering, const original_reader& read_original, archive_changes& out,
                     std::vector<disagreement>& disagreements);

@@ -46,10 +46,13 @@ void refuse(archive_work& work, int picture, std::string reason) {
 }
 
 // The last part of a DOS-form path.
-const char* file_part(const std::string& path) {
-  const size_t at = path.find_last_of("\\/");
-  return path.c_str() + (at == std::string::npos ? 0 : at + 1);
+const char* file_part(const char* path) {
+  const char* part = path;
+  for (const char* at = path; *at; ++at)
+    if (*at == '\\' || *at == '/') part = at + 1;
+  return part;
 }
+const char* file_part(const std::string& path) { return file_part(path.c_str()); }
 
 void read_archive(FILE* stream, int64_t at, std::span<uint8_t> out) {
   constexpr size_t piece = 32768;
@@ -200,25 +203,22 @@ const char* shared_part(const catalogue_picture& p, int64_t offset) {
 }
 
 void tell_disagreements(archive_work& work, const std::vector<disagreement>& found) {
-  const char* archive = file_part(work.catalogue.path);
+  const std::string archive = file_part(work.catalogue.path);
   for (const disagreement& d : found) {
     const catalogue_picture& a = work.catalogue.pictures[static_cast<size_t>(d.file_a)];
-    char text[300];
+    char byte[32];
+    std::snprintf(byte, sizeof byte, "byte 0x%" PRIx64, static_cast<uint64_t>(d.offset));
     if (d.file_a == d.file_b) {
-      std::snprintf(text, sizeof text, "gives two values for byte 0x%" PRIx64 " of %s, which its pixels and its colour table share",
-                    static_cast<uint64_t>(d.offset), archive);
-      refuse(work, d.file_a, text);
+      refuse(work, d.file_a, std::string("gives two values for ") + byte + " of " + archive +
+                                 ", which its pixels and its colour table share");
       continue;
     }
     const int pair[2] = {d.file_a, d.file_b};
-    for (int k = 0; k < 2; ++k) {
-      std::snprintf(text, sizeof text,
-                    "disagrees with %s on the %s their pictures share (byte 0x%" PRIx64
-                    " of %s): both change it, to different values",
-                    file_part(work.paths[static_cast<size_t>(pair[1 - k])]), shared_part(a, d.offset),
-                    static_cast<uint64_t>(d.offset), archive);
-      refuse(work, pair[k], text);
-    }
+    for (int k = 0; k < 2; ++k)
+      refuse(work, pair[k],
+             std::string("disagrees with ") + file_part(work.paths[static_cast<size_t>(pair[1 - k])]) + " on the " +
+                 shared_part(a, d.offset) + " their pictures share (" + byte + " of " + archive +
+                 "): both change it, to different values");
   }
 }
 

@@ -116,18 +116,19 @@ void add_problem(const std::string& file, std::string reason) { job.problems.pus
 void check_targets() {
   bool folder_told = false;
   for (const put_archive& a : job.archives) {
+    const std::string target = job.out_host + "/" + a.name;
+    job.targets.push_back(target);
     const size_t folder_length = a.path.size() - a.name.size();
     const std::string folder = folder_length > 0 ? a.path.substr(0, folder_length) : std::string(1, '.');
     char host[host_path_max];
     struct stat st;
-    if (!folder_told && to_host_path(folder.c_str(), host, sizeof host) && stat(host, &st) == 0 &&
-        same_file(st, job.out_seen)) {
-      add_problem(job.out_dir.empty() ? "/" : job.out_dir,
-                  "is the folder " + a.path + " is read from: the copies go to another folder");
+    if (to_host_path(folder.c_str(), host, sizeof host) && stat(host, &st) == 0 && same_file(st, job.out_seen)) {
+      if (!folder_told)
+        add_problem(job.out_dir.empty() ? "/" : job.out_dir,
+                    "is the folder " + a.path + " is read from: the copies go to another folder");
       folder_told = true;
+      continue;
     }
-    const std::string target = job.out_host + "/" + a.name;
-    job.targets.push_back(target);
     const std::string shown = job.out_dir + "/" + a.name;
     if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add_problem(shown, "is a folder, where the copy goes");
     if (stat(target.c_str(), &st) != 0) continue;

@@ -38,7 +38,11 @@ static bool is_option_word(const char* word) {
 // other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
 // Both were asked for, so both end with status 0.
 static void answer_help_or_version(run_context* ctx, const char* word) {
-  if (std::strcmp(word, "--help") == 0) end_with_message(ctx, text_usage, exit_normal);
+  if (std::strcmp(word, "--help") == 0) {
+    console_write(text_usage);
+    console_write("\n");
+    end_with_message(ctx, text_host_commands, exit_normal);
+  }
   if (std::strcmp(word, "--version") == 0) end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
 }
 

@@ -135,14 +135,21 @@ class Edits(unittest.TestCase):
             if name not in changed:
                 self.assertEqual(read(os.path.join(again, name)), read(self.original(name)), name)
 
+    def check_round_trip(self, file, archive, summary, want=None):
+        """--put of the one edited `file`: converted again, its picture shows
+        `want` (by default the file's own colours), and every other picture is
+        as it was."""
+        picture = file[:-4] + ".bmp"
+        again = self.put_back([file], {archive: summary})
+        edited = support.colours(os.path.join(self.edited, file))
+        self.assertEqual(support.colours(os.path.join(again, picture)), want or edited)
+        self.check_others_alone(again, {picture})
+
     def test_pixels_of_a_raw_8bit_picture_in_an_indexed_bmp(self):
         with Image.open(self.original("BG0a.bmp")) as image:
             image.paste(3, (100, 10, 300, 30))  # rows 10 to 29: whole pairs
             image.save(os.path.join(self.edited, "BG0a.bmp"))
-        again = self.put_back(["BG0a.bmp"], {"BG.DAT": "1 file: 1 picture replaced"})
-        self.assertEqual(support.colours(os.path.join(again, "BG0a.bmp")),
-                         support.colours(os.path.join(self.edited, "BG0a.bmp")))
-        self.check_others_alone(again, {"BG0a.bmp"})
+        self.check_round_trip("BG0a.bmp", "BG.DAT", "1 file: 1 picture replaced")
 
     def test_colour_table_of_a_4bit_picture(self):
         # Colours the table can hold exactly, and one made black, which
@@ -154,10 +161,7 @@ class Edits(unittest.TestCase):
                 palette[3 * entry:3 * entry + 3] = rgb
             image.putpalette(palette)
             image.save(os.path.join(self.edited, "ITEM03.bmp"))
-        again = self.put_back(["ITEM03.bmp"], {"ITEM.DAT": "1 file: 1 picture replaced, 1 colour table (3 entries) changed"})
-        self.assertEqual(support.colours(os.path.join(again, "ITEM03.bmp")),
-                         support.colours(os.path.join(self.edited, "ITEM03.bmp")))
-        self.check_others_alone(again, {"ITEM03.bmp"})
+        self.check_round_trip("ITEM03.bmp", "ITEM.DAT", "1 file: 1 picture replaced, 1 colour table (3 entries) changed")
         table = self.manifest["ITEM.DAT"]["pictures"][3]["clut"]
         word = struct.unpack_from("<H", read(os.path.join(self.out, "ITEM.DAT")), table + 2 * 7)[0]
         self.assertEqual(word, 0x8000)
@@ -170,10 +174,7 @@ class Edits(unittest.TestCase):
             rgb = image.convert("RGB")
         rgb.paste(colour, (20, 40, 120, 60))
         rgb.save(os.path.join(self.edited, "HITO05.png"))
-        again = self.put_back(["HITO05.png"], {"HITO.DAT": "1 file: 1 picture replaced"})
-        self.assertEqual(support.colours(os.path.join(again, "HITO05.bmp")),
-                         support.colours(os.path.join(self.edited, "HITO05.png")))
-        self.check_others_alone(again, {"HITO05.bmp"})
+        self.check_round_trip("HITO05.png", "HITO.DAT", "1 file: 1 picture replaced")
 
     def test_native_height_file_of_a_tim_picture(self):
         # TEL02: a 4-bit TIM of an odd height (31 rows), as an indexed PNG of
@@ -182,10 +183,8 @@ class Edits(unittest.TestCase):
             native = support.halved(image)
         native.paste(1, (0, 0, 40, 31))
         native.save(os.path.join(self.edited, "TEL02.png"))
-        again = self.put_back(["TEL02.png"], {"TEL.DAT": "1 file: 1 picture replaced"})
-        self.assertEqual(support.colours(os.path.join(again, "TEL02.bmp")),
-                         support.doubled(*support.colours(os.path.join(self.edited, "TEL02.png"))))
-        self.check_others_alone(again, {"TEL02.bmp"})
+        self.check_round_trip("TEL02.png", "TEL.DAT", "1 file: 1 picture replaced",
+                              support.doubled(*support.colours(os.path.join(self.edited, "TEL02.png"))))
 
     def test_pixels_shared_by_the_tables_of_a_tim(self):
         # JUKE's three tables show one set of pixels: an edit of JUKE00 with
@@ -258,15 +257,18 @@ class Refusals(unittest.TestCase):
     def image(self, name):
         return Image.open(self.original(name))
 
-    def check_refused(self, files, problems):
-        """`files` (name: bytes) alone in a fresh picture folder; the run
-        refuses with `problems`, in order, and writes nothing."""
+    def put_files(self, files):
+        """--put of `files` (name: bytes) alone in a fresh picture folder."""
         folder = os.path.join(self.work, "edited")
         shutil.rmtree(folder, ignore_errors=True)
         os.mkdir(folder)
         for name, data in files.items():
             write(os.path.join(folder, name), data)
-        done = put(self.work, "in/*.DAT", "edited", "out")
+        return put(self.work, "in/*.DAT", "edited", "out")
+
+    def check_refused(self, files, problems):
+        """The run with `files` refuses with `problems`, in order, and writes nothing."""
+        done = self.put_files(files)
         self.assertEqual(done.stderr.decode(), refused_stderr(["edited/" + p for p in problems]).decode())
         self.assertEqual(done.returncode, 1)
         self.assertEqual(names_in(os.path.join(self.work, "out")), [], "nothing written")
@@ -327,20 +329,13 @@ class Refusals(unittest.TestCase):
         for what, files, problems in cases:
             with self.subTest(what):
                 if problems is None:
-                    done = self.corrupt_png_reason(files)
-                    problems = ["BG00.png: " + done]
+                    problems = ["BG00.png: " + self.corrupt_png_reason(files)]
                 self.check_refused(files, problems)
 
     def corrupt_png_reason(self, files):
         """The reason a corrupt PNG is refused with: libpng's words, whatever
         its version says; it must name what is wrong."""
-        folder = os.path.join(self.work, "edited")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.mkdir(folder)
-        for name, data in files.items():
-            write(os.path.join(folder, name), data)
-        done = put(self.work, "in/*.DAT", "edited", "out")
-        line = done.stderr.decode().splitlines()[0]
+        line = self.put_files(files).stderr.decode().splitlines()[0]
         self.assertTrue(line.startswith("datvista: edited/BG00.png: "), line)
         reason = line[len("datvista: edited/BG00.png: "):]
         self.assertRegex(reason, r"(?i)png|crc|chunk")

@@ -27,3 +27,7 @@ const char text_cannot_open_input[] = "\n入力ﾌｧｲﾙが参照できませ
 // Not one of the original texts: the host's paths can be longer than any
 // buffer a DOS program would hold, and such a path is refused, never cut.
 const char text_path_too_long[] = "\nﾊﾟｽ名が長すぎます.";
+// Not one of the original texts: the host's own commands, which --help names
+// after the usage text.
+const char text_host_commands[] =
+    "Also: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR (man datvista tells more)";

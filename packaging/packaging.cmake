@@ -51,7 +51,8 @@ HITO.DAT, ITEM.DAT and the TIM archives) into uncompressed, line-doubled
 
 It can also show each picture on an emulated PC-9821 256-colour screen, in
 a window on the desktop or as PNG frames written to a folder, wait for a key
-and save the picture shown.")
+and save the picture shown. Edited pictures, as BMP or PNG files, go back
+into copies of the archives.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Both components in the one package: everything `cmake --install` installs
 # (the unnamed component) and the Debian files.
@@ -69,7 +70,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the program links (libSDL2, libX11, libdeflate, libc).
+# Depends comes from the libraries the program links (libSDL2, libX11, libdeflate, libpng, libc).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

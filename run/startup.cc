@@ -16,6 +16,7 @@
 #include "platform/host_start.h"
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
+#include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
@@ -37,7 +38,11 @@ static bool is_option_word(const char* word) {
 // other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
 // Both were asked for, so both end with status 0.
 static void answer_help_or_version(run_context* ctx, const char* word) {
-  if (std::strcmp(word, "--help") == 0) end_with_message(ctx, text_usage, exit_normal);
+  if (std::strcmp(word, "--help") == 0) {
+    console_write(text_usage);
+    console_write("\n");
+    end_with_message(ctx, text_host_commands, exit_normal);
+  }
   if (std::strcmp(word, "--version") == 0) end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
 }
 
@@ -115,6 +120,7 @@ void run_datvista(int argc, char** argv) {
   if (!host_start(&refusal)) end_setting_refused(refusal);
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) run_put(&ctx, argc, argv);
   console_write(text_banner);
   console_write("\n");
   if (argc < 2) end_with_message(&ctx, text_usage, exit_usage);

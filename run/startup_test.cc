@@ -195,7 +195,7 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
   reset_run();
   EXPECT_EQ(run({"--help"}), exit_normal);
-  EXPECT_EQ(caught, banner + text_usage + "\n");
+  EXPECT_EQ(caught, banner + text_usage + "\n" + text_host_commands + "\n");
   reset_run();
   EXPECT_EQ(run({"--version"}), exit_normal);
   EXPECT_EQ(caught.rfind(banner + "datvista ", 0), 0u) << caught;

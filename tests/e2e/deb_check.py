@@ -74,6 +74,7 @@ class DebPackage(unittest.TestCase):
         # dpkg-shlibdeps names the libraries the program links.
         self.assertRegex(fields.get("Depends", ""), r"\blibsdl2-[\w.-]+ \(>= [^)]+\)")
         self.assertRegex(fields.get("Depends", ""), r"\blibdeflate[\w.-]* \(>= [^)]+\)")
+        self.assertRegex(fields.get("Depends", ""), r"\blibpng16-16[\w.-]* \(>= [^)]+\)")
         summary, _, long_description = fields.get("Description", "").partition("\n")
         self.assertTrue(summary)
         self.assertGreater(len(long_description.split()), 10)

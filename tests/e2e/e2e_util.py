@@ -31,6 +31,8 @@ USAGE = (
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
+# What --help prints after the usage text and an empty line.
+HOST_COMMANDS = "Also: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR (man datvista tells more)\n"
 OUTDIR_NOT_FOUND = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません."
 UNSUPPORTED = "\t未対応のフォーマットです."
 CANNOT_CREATE = "\nﾌｧｲﾙが作れません."

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import e2e_util
-from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
+from e2e_util import (BIN, BANNER, CANNOT_CREATE, HOST_COMMANDS, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
                       USAGE, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
                       unsupported_line)
 
@@ -58,8 +58,8 @@ class RunControlTest(unittest.TestCase):
             (["/"], usage, 2, b""),
             (["/x"], usage, 2, b""),
             # The Linux words, asked for: whole first words only.
-            (["--help"], usage, 0, b""),
-            (["--help", "in/FOO.DAT", "OUT"], usage, 0, b""),
+            (["--help"], usage + HOST_COMMANDS, 0, b""),
+            (["--help", "in/FOO.DAT", "OUT"], usage + HOST_COMMANDS, 0, b""),
             (["--version"], version, 0, b""),
             (["--version", "-c"], version, 0, b""),
             (["--helpme"], usage, 2, b""),

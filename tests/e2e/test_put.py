@@ -513,4 +513,5 @@ class WholeOrNothing(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.in_mount_namespace()
+    e2e_util.main()

@@ -18,6 +18,10 @@ const char text_usage[] =
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n";
 
+// Not one of the original texts: --help points to the manual page, which
+// says the rest.
+const char text_help_manual[] = "\nThe whole manual: man datvista";
+
 const char text_outdir_not_found[] = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません.";
 const char text_unsupported[] = "\t未対応のフォーマットです.";
 const char text_cannot_create[] = "\nﾌｧｲﾙが作れません.";

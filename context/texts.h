@@ -5,6 +5,7 @@
 // that they stand on a line of their own after the archive's name.
 extern const char text_banner[];
 extern const char text_usage[];
+extern const char text_help_manual[];
 extern const char text_outdir_not_found[];
 extern const char text_unsupported[];
 extern const char text_cannot_create[];

@@ -69,11 +69,20 @@ def generate(folder, names):
                    stdout=subprocess.DEVNULL)
 
 
+# A run without a display: viewer runs convert, and say so.
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DATVISTA_SCREEN")
+
+
+def no_display_line(out_dir="."):
+    """The line on standard error of a run without -c that converts for want of a display."""
+    return ("datvista: no display; converting into %s\n" % out_dir).encode()
+
+
 def run(args, cwd, locale=None):
-    """Runs the program on `args` from `cwd` with no key input. `locale` maps
-    locale variables to values; without it the run is in the C locale.
-    Returns the completed process."""
-    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+    """Runs the program on `args` from `cwd` with no key input and no
+    display. `locale` maps locale variables to values; without it the run is
+    in the C locale. Returns the completed process."""
+    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES + DISPLAY_VARIABLES}
     env.update(locale if locale is not None else {"LC_ALL": "C"})
     return subprocess.run([BIN] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=300)

@@ -484,7 +484,8 @@ class WhichRunsHaveAWindow(unittest.TestCase):
              b"WAYLAND_DISPLAY=%s: cannot be opened (" % NO_WAYLAND.encode() if window else no_window),
             ({"DISPLAY": "8-bit"}, b"DISPLAY=:*: cannot show the pictures' colours (" if window else no_window),
             ({"DISPLAY": "virtual", "DATVISTA_SCREEN": "off"}, None),  # as asked
-            ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, None),  # SDL2 can draw, but into nothing
+            # SDL2 can draw, but into nothing: as SDL2 was told.
+            ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, None if window else no_window),
         ]
         if not window:
             cases.append(({"DISPLAY": "virtual"}, no_window))

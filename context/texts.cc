@@ -18,6 +18,10 @@ const char text_usage[] =
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n";
 
+// Not one of the original texts: --help points to the manual page, which
+// says the rest.
+const char text_help_manual[] = "The whole manual: man datvista";
+
 const char text_outdir_not_found[] = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません.";
 const char text_unsupported[] = "\t未対応のフォーマットです.";
 const char text_cannot_create[] = "\nﾌｧｲﾙが作れません.";
@@ -30,4 +34,4 @@ const char text_path_too_long[] = "\nﾊﾟｽ名が長すぎます.";
 // Not one of the original texts: the host's own commands, which --help names
 // after the usage text.
 const char text_host_commands[] =
-    "Also: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR (man datvista tells more)";
+    "\nAlso: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR";

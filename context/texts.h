@@ -6,6 +6,7 @@
 extern const char text_banner[];
 extern const char text_usage[];
 extern const char text_host_commands[];  // the line --help adds after the usage text
+extern const char text_help_manual[];    // the line --help ends with, pointing to the manual
 extern const char text_outdir_not_found[];
 extern const char text_unsupported[];
 extern const char text_cannot_create[];

@@ -24,6 +24,12 @@ add_custom_target(datvista_docs ALL
 install(FILES ${DATVISTA_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The files under docs/ that the README links to, beside it, so that its
+# links work where it is installed too.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/benchmarks.md ${PROJECT_SOURCE_DIR}/docs/layout-of-the-code.md
+  ${PROJECT_SOURCE_DIR}/docs/presenters.md ${PROJECT_SOURCE_DIR}/docs/trace-file.md
+  ${PROJECT_SOURCE_DIR}/docs/viewer.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The Debian copyright file and changelog go into the package only: a plain
 # `cmake --install` leaves this component out. The package is native (its
 # version has no Debian revision), so its changelog is changelog.gz.

@@ -39,7 +39,10 @@ void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
   ctx->damage_told = true;
 }
 
-[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress) {
+// `hint`, when given, is told on standard error last, once the console has
+// what the run printed.
+[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress,
+                                const char* hint = nullptr) {
   // Frames still being written belong to the run: one that cannot be is its error.
   if (status == exit_normal && !presenter_settle()) {
     const presenter_failure& f = presenter_failed();
@@ -58,6 +61,10 @@ void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
   screen_restore(ctx->settings.display_mode, ctx->screen);
   ems_release_leftover();
   if (status == exit_normal && ctx->damage_told) status = exit_damaged;
+  if (hint) {
+    console_flush();
+    std::fprintf(stderr, "datvista: %s\n", hint);
+  }
   leave(status);
 }
 
@@ -76,6 +83,8 @@ void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
 }
 
 void end_with_message(run_context* ctx, const char* message, int status) { finish(ctx, message, status, nullptr); }
+
+void end_with_usage(run_context* ctx, const char* hint) { finish(ctx, text_usage, exit_usage, nullptr, hint); }
 
 void end_setting_refused(const setting_refusal& refusal) {
   // The setting as given, however long: the process ends here.

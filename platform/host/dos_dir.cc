@@ -47,9 +47,11 @@ bool dos_name_matches(const char* pattern, const char* name) {
   return true;
 }
 
+// DOS's attribute 0x10 would also admit a regular file; on the host the
+// output folder test admits folders alone, so that a file given as the
+// output folder is refused at once rather than at its first picture.
 static bool attributes_admit(int attributes, const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return true;
-  return (attributes & attr_directory) && S_ISDIR(st.st_mode);
+  return (attributes & attr_directory) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
 static void collect_matches(DIR* dir, const char* pattern_name, int attributes,
@@ -104,5 +106,48 @@ bool dos_find_next(dir_search* search) {
   }
   ++search->next;
   search->name = search->matches[search->next].c_str();
+  return true;
+}
+
+static bool same_without_case(const char* a, const char* b) {
+  for (; *a && ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
+  }
+  return *a == 0 && *b == 0;
+}
+
+bool dos_find_folder(const char* dos_path, char* found, size_t cap) {
+  while (*dos_path == ' ') ++dos_path;  // as the search skips them
+  const char* last = dos_path;
+  for (const char* at = dos_path; *at; ++at) {
+    if (*at == '\\' || *at == '/') last = at + 1;
+  }
+  // The folder test's candidates hold every folder of that name, and others
+  // of the same 8.3 fields; the whole name decides.
+  dir_search search;
+  const char* chosen = nullptr;
+  if (!dos_find_first(dos_path, attr_directory, &search) && errno != ENOENT) return false;
+  if (search.name) {
+    do {
+      if (std::strcmp(search.name, last) == 0) {
+        chosen = search.name;
+        break;
+      }
+      if (!chosen && same_without_case(search.name, last)) chosen = search.name;
+    } while (dos_find_next(&search));
+  }
+  if (!chosen) {
+    errno = ENOENT;
+    char host[host_path_max];
+    struct stat st;
+    if (to_host_path(dos_path, host, sizeof host) && stat(host, &st) == 0 && !S_ISDIR(st.st_mode)) errno = ENOTDIR;
+    return false;
+  }
+  const size_t prefix = static_cast<size_t>(last - dos_path);
+  if (prefix + std::strlen(chosen) + 1 > cap) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(found, dos_path, prefix);
+  std::strcpy(found + prefix, chosen);
   return true;
 }

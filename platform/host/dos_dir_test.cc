@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,14 +96,44 @@ TEST_F(DosFindTest, WalkFindsRegularFilesInByteOrder) {
   EXPECT_EQ(find_all(dir_ + "\\*.dat", attr_hidden_system), expected);
 }
 
-TEST_F(DosFindTest, DirectoryAttributeAlsoFindsDirectories) {
+TEST_F(DosFindTest, OutputFolderIsAFolderOfThatNameWithoutRegardToCase) {
   touch("FILE");
-  ASSERT_EQ(mkdir((dir_ + "/OUT").c_str(), 0755), 0);
-  EXPECT_EQ(find_all(dir_ + "/out", attr_directory), std::vector<std::string>{"OUT"});
-  EXPECT_EQ(find_all(dir_ + "/FILE", attr_directory), std::vector<std::string>{"FILE"});
-  EXPECT_EQ(find_all(dir_ + "/.", attr_directory), std::vector<std::string>{"."});
-  EXPECT_EQ(find_all(dir_ + "/OUT/..", attr_directory), std::vector<std::string>{".."});
-  EXPECT_TRUE(find_all(dir_ + "/OUT", attr_hidden_system).empty());
+  for (const char* folder : {"OUT", "Pics", "pics", "pictures-2023", "Shots", "shots"}) {
+    ASSERT_EQ(mkdir((dir_ + "/" + folder).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(symlink("OUT", (dir_ + "/LINK").c_str()), 0);
+  const struct {
+    std::string given;
+    const char* found;  // null: refused
+    int error;
+  } cases[] = {
+      {"/out", "/OUT", 0},
+      {"\\out", "\\OUT", 0},             // the prefix stays as given
+      {"/pics", "/pics", 0},               // the spelling given wins
+      {"/PICS", "/Pics", 0},               // else the first in byte order
+      {"/SHOTS", "/Shots", 0},
+      {"/link", "/LINK", 0},               // a link to a folder
+      {"/.", "/.", 0},
+      {"/OUT/..", "/OUT/..", 0},
+      {"/pictures-2024", nullptr, ENOENT},  // the whole name counts, not its 8.3 cut
+      {"/o*", nullptr, ENOENT},             // nor is it a pattern
+      {"/MISSING", nullptr, ENOENT},
+      {"/FILE", nullptr, ENOTDIR},
+      {"/FILE/x", nullptr, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    const std::string given = dir_ + c.given;
+    char found[4096];
+    errno = 0;
+    const bool ok = dos_find_folder(given.c_str(), found, sizeof found);
+    EXPECT_EQ(ok, c.found != nullptr) << c.given;
+    if (c.found) {
+      EXPECT_EQ(std::string(found), dir_ + c.found) << c.given;
+    } else {
+      EXPECT_EQ(errno, c.error) << c.given;
+    }
+  }
+  EXPECT_EQ(find_all(dir_ + "/FILE", attr_directory), std::vector<std::string>{}) << "a file is no folder";
 }
 
 TEST_F(DosFindTest, MatchesNothingWhereNoHostDirectoryIsNamed) {

@@ -11,3 +11,7 @@
 // errno set. Its path goes to `path` (capacity `cap`; ENAMETOOLONG when it
 // does not fit). Not from a signal handler.
 int fresh_file_create(const char* dir, const char* name, char* path, size_t cap);
+
+// The same in the folder open as `dir_fd`, for a folder whose path leaves no
+// room for the longer name: the file's name (not its path) goes to `made`.
+int fresh_file_create_at(int dir_fd, const char* name, char* made, size_t cap);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/host/key_codes.h"
 #include "platform/host/key_sequence.h"
@@ -134,6 +135,15 @@ void terminal_on_ending_signal(void (*cleanup)()) {
   }
   install_restorers();
 }
+
+void ending_signals_hold(sigset_t* before) {
+  sigset_t held;
+  sigfillset(&held);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, before);
+}
+
+void ending_signals_release(const sigset_t* before) { pthread_sigmask(SIG_SETMASK, before, nullptr); }
 
 bool terminal_take() {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return false;

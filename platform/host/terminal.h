@@ -1,4 +1,5 @@
 #pragma once
+#include <signal.h>
 
 // Standard input when it is a terminal: raw, non-blocking mode taken on first
 // use and given back on every way out (normal exit and the signals that end
@@ -19,6 +20,13 @@ int terminal_key_poll(bool* ended);
 // standard input is a terminal. Up to four cleanups, each run once, in the
 // order they were first given.
 void terminal_on_ending_signal(void (*cleanup)());
+
+// Holds off, on the calling thread, every signal that may end the process
+// (all but the faults an instruction raises, which come whatever the mask
+// says), so that a file being made is known to the cleanups before any can
+// run; the mask before goes to `before`, which the release puts back.
+void ending_signals_hold(sigset_t* before);
+void ending_signals_release(const sigset_t* before);
 
 // True when a key read ahead (behind an ESC) is still to be given.
 bool terminal_has_pending();

@@ -32,7 +32,7 @@ USAGE = (
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
 # What --help prints after the usage text and an empty line.
-HOST_COMMANDS = "Also: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR (man datvista tells more)\n"
+HOST_COMMANDS = "\nAlso: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR\n"
 OUTDIR_NOT_FOUND = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません."
 UNSUPPORTED = "\t未対応のフォーマットです."
 CANNOT_CREATE = "\nﾌｧｲﾙが作れません."
@@ -73,12 +73,21 @@ def generate(folder, names):
                    stdout=subprocess.DEVNULL)
 
 
+# A run without a display: viewer runs convert, and say so.
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DATVISTA_SCREEN")
+
+
+def no_display_line(out_dir="."):
+    """The line on standard error of a run without -c that converts for want of a display."""
+    return ("datvista: no display; converting into %s\n" % out_dir).encode()
+
+
 def run(args, cwd, locale=None, prefix=()):
-    """Runs the program on `args` from `cwd` with no key input, through the
-    command `prefix` (see without_root). `locale` maps locale variables to
-    values; without it the run is in the C locale. Returns the completed
-    process."""
-    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+    """Runs the program on `args` from `cwd` with no key input and no
+    display, through the command `prefix` (see without_root). `locale` maps
+    locale variables to values; without it the run is in the C locale.
+    Returns the completed process."""
+    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES + DISPLAY_VARIABLES}
     env.update(locale if locale is not None else {"LC_ALL": "C"})
     return subprocess.run(list(prefix) + [os.path.abspath(BIN) if prefix else BIN] + list(args), cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=300)

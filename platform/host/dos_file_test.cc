@@ -59,7 +59,9 @@ TEST_F(DosCreateTest, TheFileTakesItsNameOnlyWhenWhole) {
     EXPECT_EQ(read(picture_), "earlier");
     errno = ENOSPC;  // as a failed write leaves it
     EXPECT_EQ(dos_create_end(file, whole), whole ? create_end::placed : create_end::not_written);
-    if (!whole) EXPECT_EQ(errno, ENOSPC) << "the caller's reason kept";
+    if (!whole) {
+      EXPECT_EQ(errno, ENOSPC) << "the caller's reason kept";
+    }
     EXPECT_EQ(names(), std::set<std::string>{"BG00.bmp"});
     EXPECT_EQ(read(picture_), whole ? "new" : "earlier");
   }

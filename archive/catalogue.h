@@ -5,7 +5,7 @@
 
 #include "archive/layout_table.h"
 #include "archive/tim_offsets.h"
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // The widest and tallest picture the program shows or writes: a TIM's frame
 // buffer limit (1024 16-bit units of 4-bit pixels), and a doubled height that

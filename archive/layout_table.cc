@@ -1,6 +1,6 @@
 #include "archive/layout_table.h"
 
-#include "platform/ascii.h"
+#include "platform/host/ascii.h"
 
 const archive_layout layout_bg = {layout_kind::colour_records, 184, 256, 640, 144, nullptr};
 const archive_layout layout_hito = {layout_kind::hito_records, 390, 256, 320, 144, nullptr};

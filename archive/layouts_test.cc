@@ -7,7 +7,7 @@
 #include "archive/layout_table.h"
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 
 namespace archive_test {
 namespace {

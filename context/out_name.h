@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // Longest picture file name: 6 characters of the base name, up to eight
 // hexadecimal digits of a picture number, ".bmp".

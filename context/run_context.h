@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "context/run_error.h"
-#include "platform/caption.h"
-#include "platform/dos_path.h"
+#include "platform/host/caption.h"
+#include "platform/host/dos_path.h"
 
 // What display_mode holds.
 enum : int16_t {

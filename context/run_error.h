@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // Exit statuses of a run.
 constexpr int exit_normal = 0;   // normal end, nothing matched, unsupported archives, [ESC]
@@ -24,7 +24,7 @@ struct run_error {
   int status = exit_error;
   bool told = false;                    // a line on standard error is due
   char what[2 * host_path_max] = {};    // the file or display, as the user gave it
-  char reason[512] = {};
+  char reason[2 * host_path_max] = {};  // a hint may name a path too
 };
 
 // Fills `error` and gives outcome::fail; a null `what` leaves standard error

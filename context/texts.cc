@@ -30,6 +30,10 @@ const char text_host_keys[] =
     "  ESC, q                                  end the run\n"
     "  F11                                     full screen and back (in a window)\n";
 
+// Not one of the original texts: --help points to the manual page, which
+// says the rest.
+const char text_help_manual[] = "The whole manual: man datvista";
+
 const char text_outdir_not_found[] = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません.";
 const char text_unsupported[] = "\t未対応のフォーマットです.";
 const char text_cannot_create[] = "\nﾌｧｲﾙが作れません.";
@@ -39,3 +43,7 @@ const char text_cannot_open_input[] = "\n入力ﾌｧｲﾙが参照できませ
 // Not one of the original texts: the host's paths can be longer than any
 // buffer a DOS program would hold, and such a path is refused, never cut.
 const char text_path_too_long[] = "\nﾊﾟｽ名が長すぎます.";
+// Not one of the original texts: the host's own commands, which --help names
+// after the usage text.
+const char text_host_commands[] =
+    "\nAlso: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR";

@@ -8,6 +8,8 @@ extern const char text_usage[];
 // Not one of the original texts: the keys the viewer takes on the host, which
 // --help prints after the usage text.
 extern const char text_host_keys[];
+extern const char text_host_commands[];  // the line --help adds after the usage text
+extern const char text_help_manual[];    // the line --help ends with, pointing to the manual
 extern const char text_outdir_not_found[];
 extern const char text_unsupported[];
 extern const char text_cannot_create[];

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "context/out_name.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 
 void list_header() { console_write("archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n"); }
 

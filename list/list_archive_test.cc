@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/layout_table.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "test_support.h"
 
 namespace {

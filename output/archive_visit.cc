@@ -7,9 +7,9 @@
 #include "archive/damage.h"
 #include "archive/layout_table.h"
 #include "context/texts.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_file.h"
+#include "platform/host/dos_path.h"
 
 static outcome path_too_long(run_context* ctx, const char* path, bool listing) {
   return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));

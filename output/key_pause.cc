@@ -1,8 +1,8 @@
 #include "output/key_pause.h"
 
 #include "context/texts.h"
-#include "platform/console.h"
-#include "platform/key_codes.h"
+#include "platform/host/console.h"
+#include "platform/host/key_codes.h"
 #include "platform/ml_keys.h"
 
 // The screen cannot show the pictures any more: the run ends as on an error,

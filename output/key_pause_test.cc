@@ -9,8 +9,8 @@
 #include <string>
 
 #include "context/texts.h"
-#include "platform/console.h"
-#include "platform/key_codes.h"
+#include "platform/host/console.h"
+#include "platform/host/key_codes.h"
 #include "platform/present/presenter.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"

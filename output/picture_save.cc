@@ -6,7 +6,7 @@
 
 #include "context/texts.h"
 #include "output/bmp.h"
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 #include "stream/cache_stream.h"
 
 // One row buffer takes the widest 8-bit row with its stride fill; 4-bit rows
@@ -42,13 +42,15 @@ outcome save_picture(run_context* ctx, FILE* stream, const catalogue_picture& pi
     written = std::fwrite(row, 1, static_cast<size_t>(stride), out) == static_cast<size_t>(stride) &&
               std::fwrite(row, 1, static_cast<size_t>(stride), out) == static_cast<size_t>(stride);
   }
-  if (!written) {
-    const int error = errno;
-    cache_close(out);
-    errno = error;
-    return cannot_write(ctx, path);
+  // The file takes its name only when whole; the file layer buffers writes,
+  // so a full disk may only show at the close.
+  switch (dos_create_end(out, written)) {
+    case create_end::placed:
+      return outcome::go_on;
+    case create_end::not_written:
+      return cannot_write(ctx, path);
+    case create_end::not_placed:
+      break;
   }
-  // The file layer buffers writes, so a full disk may only show at the close.
-  if (cache_close(out) != 0) return cannot_write(ctx, path);
-  return outcome::go_on;
+  return fail_with(&ctx->error, text_cannot_create, path, dos_error_text(errno));
 }

@@ -24,6 +24,12 @@ add_custom_target(datvista_docs ALL
 install(FILES ${DATVISTA_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The files under docs/ that the README links to, beside it, so that its
+# links work where it is installed too.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/benchmarks.md ${PROJECT_SOURCE_DIR}/docs/layout-of-the-code.md
+  ${PROJECT_SOURCE_DIR}/docs/presenters.md ${PROJECT_SOURCE_DIR}/docs/trace-file.md
+  ${PROJECT_SOURCE_DIR}/docs/viewer.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The Debian copyright file and changelog go into the package only: a plain
 # `cmake --install` leaves this component out. The package is native (its
 # version has no Debian revision), so its changelog is changelog.gz.
@@ -51,7 +57,8 @@ HITO.DAT, ITEM.DAT and the TIM archives) into uncompressed, line-doubled
 
 It can also show each picture on an emulated PC-9821 256-colour screen, in
 a window on the desktop or as PNG frames written to a folder, wait for a key
-and save the picture shown.")
+and save the picture shown. Edited pictures, as BMP or PNG files, go back
+into copies of the archives.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Both components in the one package: everything `cmake --install` installs
 # (the unnamed component) and the Debian files.
@@ -69,7 +76,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the program links (libSDL2, libX11, libdeflate, libc).
+# Depends comes from the libraries the program links (libSDL2, libX11, libdeflate, libpng, libc).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_path.h"
-#include "platform/host_guard.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/host_guard.h"
 #include "platform/ml_ems.h"
-#include "platform/pc98/trace_file.h"
+#include "platform/trace_file.h"
 #include "platform/present/frames.h"
 #include "platform/present/presenter.h"
 #include "platform/present/window.h"
@@ -54,12 +54,16 @@ bool parse_machine_setting(const char* text, pc98_config* config) {
 }
 
 // The presenter DATVISTA_SCREEN asks for, in *chosen: null for none. Unset, a
-// window where one can be shown. False when the setting is refused.
-static bool choose_presenter(const char* screen, const presenter** chosen, setting_refusal* refusal) {
+// window where one can be shown, else in `fallback` why not. False when the
+// setting is refused.
+static bool choose_presenter(const char* screen, const presenter** chosen, const char** fallback,
+                             setting_refusal* refusal) {
   static char why[2 * host_path_max];  // room for a folder's path, twice, and the reason
   *chosen = nullptr;
+  *fallback = "";
   if (!screen) {
     *chosen = window_presenter_start(false, why, sizeof why);
+    if (!*chosen) *fallback = why;
     return true;
   }
   if (std::strcmp(screen, "off") == 0) return true;
@@ -90,7 +94,8 @@ bool host_start(setting_refusal* refusal) {
   const char* ems = setting("DATVISTA_EMS_KB");
   if (ems && !parse_ems_kb_setting(ems, &ems_kb)) return refuse(refusal, "DATVISTA_EMS_KB", ems, ems_kb_accepts);
   const presenter* chosen = nullptr;
-  if (!choose_presenter(setting("DATVISTA_SCREEN"), &chosen, refusal)) return false;
+  const char* fallback = "";
+  if (!choose_presenter(setting("DATVISTA_SCREEN"), &chosen, &fallback, refusal)) return false;
   const char* trace = setting("DATVISTA_TRACE");
   static char why[2 * host_path_max];
   const char* screen = setting("DATVISTA_SCREEN");
@@ -102,5 +107,6 @@ bool host_start(setting_refusal* refusal) {
   if (!chosen) config = pc98_config{};
   pc98_configure(config);
   presenter_install(chosen);
+  presenter_note_converting(fallback);
   return true;
 }

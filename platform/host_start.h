@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 #include "platform/pc98/machine.h"
 

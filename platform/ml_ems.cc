@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 
 // The pool lives in the process's own memory. Its capacity only bounds how
 // many pages may be held at once: a handle's memory is allocated when it is

@@ -1,7 +1,7 @@
 #include "platform/ml_keys.h"
 
 #include "platform/present/presenter.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 static bool screen_failed() { return presenter_failed().fault != presenter_fault::none; }
 

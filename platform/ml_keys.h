@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/caption.h"
+#include "platform/host/caption.h"
 
 // Console key input, through the presenter in use: its window's keys while a
 // window shows, else standard input (a terminal in raw mode, or a pipe or

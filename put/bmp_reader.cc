@@ -1,7 +1,9 @@
 #include "put/bmp_reader.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "stream/le_bytes.h"
@@ -134,20 +136,32 @@ put_status read_layout(std::span<const uint8_t> file, bmp_layout& layout) {
   return {};
 }
 
-// The pixels of an indexed file, each checked against its table.
+// The pixels of an indexed file, each checked against its table: a row is
+// taken whole, then its largest index looked at (a loop the compiler makes
+// wide), and only a row that fails is searched for its first bad pixel.
 put_status read_indexes(const uint8_t* rows, const bmp_layout& layout, picture_file& out) {
   for (int r = 0; r < layout.height; ++r) {
     const uint8_t* src = rows + static_cast<size_t>(r) * layout.stride;
     const int y = layout.top_down ? r : layout.height - 1 - r;
     uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.row_bytes();
-    for (int x = 0; x < layout.width; ++x) {
+    const int w = layout.width;
+    if (layout.bits == 8) {
+      std::memcpy(dst, src, static_cast<size_t>(w));
+    } else {
       // A 4-bit BMP holds the left pixel in the high nibble.
-      const uint8_t index = layout.bits == 8 ? src[x] : static_cast<uint8_t>(src[x / 2] >> (x % 2 ? 0 : 4) & 0x0F);
-      if (index >= layout.table_entries)
-        return put_status::refuse_f("pixel (%d, %d) has index %u, past the file's colour table of %" PRIu32 " entries",
-                                         x, y, index, layout.table_entries);
-      dst[x] = index;
+      for (int x = 0; x + 1 < w; x += 2) {
+        dst[x] = static_cast<uint8_t>(src[x / 2] >> 4);
+        dst[x + 1] = static_cast<uint8_t>(src[x / 2] & 0x0F);
+      }
+      if (w % 2) dst[w - 1] = static_cast<uint8_t>(src[w / 2] >> 4);
     }
+    uint8_t largest = 0;
+    for (int x = 0; x < w; ++x) largest = std::max(largest, dst[x]);
+    if (largest < layout.table_entries) continue;
+    for (int x = 0; x < w; ++x)
+      if (dst[x] >= layout.table_entries)
+        return put_status::refuse_f("pixel (%d, %d) has index %u, past the file's colour table of %" PRIu32 " entries",
+                                         x, y, dst[x], layout.table_entries);
   }
   return {};
 }

@@ -43,8 +43,18 @@ put_status check_size(const picture_file& file, const stored_picture& stored, ro
 
 put_status take_indexes(const picture_file& file, const stored_picture& stored, row_plan plan, uint8_t* out) {
   const unsigned limit = stored.bits == 4 ? 16 : 256;
-  for (int r = 0; r < stored.height; ++r) {
+  const unsigned allowed = std::min<unsigned>(limit, static_cast<unsigned>(stored.table.size()));
+  const size_t w = static_cast<size_t>(stored.width);
+  for (int r = 0; r < stored.height; ++r, out += w) {
     const uint8_t* row = file.row(r * plan.step);
+    // The row's largest index first (a loop the compiler makes wide); only a
+    // row that fails is searched for its first bad pixel.
+    uint8_t largest = 0;
+    for (size_t x = 0; x < w; ++x) largest = std::max(largest, row[x]);
+    if (largest < allowed) {
+      std::memcpy(out, row, w);
+      continue;
+    }
     for (int x = 0; x < stored.width; ++x) {
       const unsigned index = row[x];
       if (index >= limit)
@@ -53,7 +63,6 @@ put_status take_indexes(const picture_file& file, const stored_picture& stored, 
       if (index >= stored.table.size())
         return put_status::refuse_f("pixel (%d, %d) has index %u: the picture's colour table has %zu entries", x,
                                     r * plan.step, index, stored.table.size());
-      *out++ = static_cast<uint8_t>(index);
     }
   }
   return {};

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 #include "put/bmp_reader.h"
 #include "put/png_reader.h"
 

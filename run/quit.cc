@@ -5,11 +5,21 @@
 
 #include "context/texts.h"
 #include "output/screen/screen.h"
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/host_exit.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_path.h"
+#include "platform/host/host_exit.h"
 #include "platform/present/presenter.h"
+#include "platform/trace_file.h"
 #include "stream/cache_stream.h"
+
+// The process ends: the presenter gives back what it holds, and the trace is
+// finished; a run that had nothing else against it fails when its trace could
+// not be written.
+[[noreturn]] static void leave(int status) {
+  current_presenter().close();
+  if (!trace_file_finish() && (status == exit_normal || status == exit_damaged)) status = exit_error;
+  host_exit(status);
+}
 
 // "datvista: WHAT: REASON", the path as the host writes it.
 static void tell(const char* what, const char* reason) {
@@ -18,7 +28,10 @@ static void tell(const char* what, const char* reason) {
   std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
 }
 
-[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress) {
+// `hint`, when given, is told on standard error last, once the console has
+// what the run printed.
+[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress,
+                                const char* hint = nullptr) {
   // Frames still being written belong to the run: one that cannot be is its error.
   if (status == exit_normal && !presenter_settle()) {
     const presenter_failure& f = presenter_failed();
@@ -37,7 +50,11 @@ static void tell(const char* what, const char* reason) {
   screen_restore(ctx->settings.display_mode, ctx->screen);
   ems_release_leftover();
   if (status == exit_normal && ctx->damage_told) status = exit_damaged;
-  host_exit(status);
+  if (hint) {
+    console_flush();
+    std::fprintf(stderr, "datvista: %s\n", hint);
+  }
+  leave(status);
 }
 
 void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
@@ -56,14 +73,16 @@ void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
 
 void end_with_message(run_context* ctx, const char* message, int status) { finish(ctx, message, status, nullptr); }
 
+void end_with_usage(run_context* ctx, const char* hint) { finish(ctx, text_usage, exit_usage, nullptr, hint); }
+
 void end_setting_refused(const setting_refusal& refusal) {
   // The setting as given, however long: the process ends here.
   const std::string setting = std::string(refusal.variable) + "=" + refusal.value;
   console_error_line(setting.c_str(), refusal.why);
-  host_exit(exit_usage);
+  leave(exit_usage);
 }
 
 void end_refused(const char* line, int status) {
   std::fprintf(stderr, "datvista: %s\n", line);
-  host_exit(status);
+  leave(status);
 }

@@ -21,6 +21,10 @@
 // and `status`: the usage text, --help, --version.
 [[noreturn]] void end_with_message(run_context* ctx, const char* message, int status);
 
+// Ends the run with the usage text (status 2), then `hint` on standard
+// error ("datvista: HINT"): the words of the command line did not fit.
+[[noreturn]] void end_with_usage(run_context* ctx, const char* hint);
+
 // Ends a run refused before it began (a setting not accepted, a bad call of
 // a command that prints no banner): `line` on standard error, no console
 // output, `status`.

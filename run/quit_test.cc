@@ -9,7 +9,7 @@
 #include "context/texts.h"
 #include "machine_fixture.h"
 #include "output/screen/screen.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "run_end.h"
 #include "stderr_capture.h"
 #include "test_support.h"

@@ -1,7 +1,9 @@
 #include "run/startup.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "context/out_name.h"
 #include "context/run_context.h"
@@ -9,24 +11,18 @@
 #include "convert/convert_archive.h"
 #include "list/list_archive.h"
 #include "output/screen/screen.h"
-#include "platform/console.h"
-#include "platform/dos_dir.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_dir.h"
+#include "platform/host/dos_file.h"
+#include "platform/host/dos_path.h"
 #include "platform/host_start.h"
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
+#include "run/command_words.h"
+#include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
-
-// On DOS both "-" and "/" start the option word. On the host "/" also starts
-// every absolute path, so a "/" word is the option only when it is at most two
-// characters long ("/", "/c").
-static bool is_option_word(const char* word) {
-  if (word[0] == '-') return true;
-  return word[0] == '/' && (word[1] == 0 || word[2] == 0);
-}
 
 #ifndef DATVISTA_VERSION
 #error "DATVISTA_VERSION comes from the project's version in CMakeLists.txt"
@@ -34,13 +30,19 @@ static bool is_option_word(const char* word) {
 
 // The two words Linux users type, each recognised only as the whole word: any
 // other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
-// Both were asked for, so both end with status 0.
-static void answer_help_or_version(run_context* ctx, const char* word) {
-  if (std::strcmp(word, "--help") == 0) {
-    console_write(text_usage);
-    end_with_message(ctx, text_host_keys, exit_normal);
-  }
+// Both were asked for, so both end with status 0. The version is all that
+// --version prints, as scripts read it: it comes before the banner.
+static void answer_version(run_context* ctx, const char* word) {
   if (std::strcmp(word, "--version") == 0) end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
+}
+
+static void answer_help(run_context* ctx, const char* word) {
+  if (std::strcmp(word, "--help") != 0) return;
+  console_write(text_usage);
+  console_write(text_host_keys);
+  console_write(text_host_commands);
+  console_write("\n");
+  end_with_message(ctx, text_help_manual, exit_normal);
 }
 
 // Only the second character counts: "-kb" acts as "-k".
@@ -63,15 +65,21 @@ static void apply_option(run_context* ctx, const char* word) {
   }
 }
 
-[[noreturn]] static void end_out_dir(run_context* ctx, const char* message, const char* word, int error) {
-  fail_with(&ctx->error, message, word, dos_error_text(error));
+// The output folder refused: its message, and on standard error the word as
+// given, why, and a hint where one of the usual mistakes explains it.
+[[noreturn]] static void end_out_dir(run_context* ctx, const char* message, const char* word, int error,
+                                     const std::string& hint = "") {
+  const std::string why = hint.empty() ? dos_error_text(error) : std::string(dos_error_text(error)) + "; " + hint;
+  fail_with(&ctx->error, message, word, why.c_str());
   end_run(ctx, outcome::fail);
 }
 
 // Fills out_dir from the output directory word: a bare drive ("A:") as it is,
 // anything else with one trailing "\" (or "/", as host users type it) taken
-// off, tested for existence unless it ends in ":", and given a "\".
-static void set_out_dir(run_context* ctx, const char* word) {
+// off, looked up as a folder unless it ends in ":" (the folder found, in its
+// own spelling), and given a "\". `option` and `pattern` are the words
+// before it, for the hint of a refusal.
+static void set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
   if (length + 1 + out_name_max + 1 > host_path_max) end_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
@@ -86,12 +94,29 @@ static void set_out_dir(run_context* ctx, const char* word) {
   }
   // An empty word, or a lone "\", has no last character and is searched (and not found).
   bool ends_in_drive = length > 0 && out_dir[length - 1] == ':';
-  dir_search found;
-  if (!ends_in_drive && !dos_find_first(out_dir, attr_directory, &found)) {
-    end_out_dir(ctx, text_outdir_not_found, word, errno);
+  if (!ends_in_drive) {
+    static char given[host_path_max];
+    std::memcpy(given, out_dir, length + 1);
+    // The found spelling is no longer than the name given.
+    if (!dos_find_folder(given, out_dir, host_path_max)) {
+      const int error = errno;
+      end_out_dir(ctx, text_outdir_not_found, word, error,
+                  error == ENOENT || error == ENOTDIR ? out_dir_hint(option, pattern, word) : "");
+    }
+    length = std::strlen(out_dir);
   }
   out_dir[length] = '\\';
   out_dir[length + 1] = 0;
+}
+
+// A run that was to show its pictures converts: said, with the output folder
+// as the user gave it.
+static void tell_converting(const char* out_word) {
+  const char* why = presenter_converting_note();
+  if (!*why) return;
+  const std::string line = as_shown(std::string(why) + "; converting into " + (out_word ? out_word : "."));
+  console_flush();  // the banner first, also where both streams go to one file
+  std::fprintf(stderr, "datvista: %s\n", line.c_str());
 }
 
 static const archive_consumer converter = {convert_archive, false};
@@ -116,19 +141,27 @@ void run_datvista(int argc, char** argv) {
   if (!host_start(&refusal)) end_setting_refused(refusal);
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) run_put(&ctx, argc, argv);
+  if (argc >= 2) answer_version(&ctx, argv[1]);
   console_write(text_banner);
   console_write("\n");
   if (argc < 2) end_with_message(&ctx, text_usage, exit_usage);
-  answer_help_or_version(&ctx, argv[1]);
+  answer_help(&ctx, argv[1]);
+  // Words that do not fit are refused before anything is read.
+  const std::string misplaced = misplaced_words(argc - 1, argv + 1);
+  if (!misplaced.empty()) end_with_usage(&ctx, misplaced.c_str());
 
+  const char* option = nullptr;
   if (is_option_word(argv[1])) {
+    option = argv[1];
     apply_option(&ctx, argv[1]);
     ++argv;
     --argc;
   }
 
   run_settings& settings = ctx.settings;
-  if (settings.display_mode != display_none) settings.display_mode = screen_setup(&ctx.screen);
+  const bool convert_asked = settings.display_mode == display_none;
+  if (!convert_asked) settings.display_mode = screen_setup(&ctx.screen);
   // A window asked for that cannot be had refuses the run, as a setting that
   // is not accepted does (status 2); it said why.
   if (presenter_refused()) end_with_message(&ctx, nullptr, exit_usage);
@@ -138,7 +171,8 @@ void run_datvista(int argc, char** argv) {
     settings.convert_only = true;
   }
 
-  if (argc > 2) set_out_dir(&ctx, argv[2]);
+  if (argc > 2) set_out_dir(&ctx, argv[2], option, argv[1]);
+  if (!convert_asked && settings.convert_only && argc > 1) tell_converting(argc > 2 ? argv[2] : nullptr);
 
   if (argc > 1) {
     if (!settings.convert_only) walk_for_viewer(&ctx, argv[1]);

@@ -14,7 +14,7 @@
 #include "context/out_name.h"
 #include "context/run_error.h"
 #include "context/texts.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/pc98/trace.h"
 #include "stderr_capture.h"
 #include "run_end.h"
@@ -138,7 +138,14 @@ TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
       {{"-c", "%", "@/OUT"}, 0, into_out},
       {{"-c", "%", "@/OUT\\"}, 0, into_out},
       {{"-c", "%", "@/OUT/"}, 0, into_out},
-      {{"-c", "%", "@\\OUT", "ignored"}, 0, into_out},
+      // More words than fit are refused before anything is read.
+      {{"-c", "%", "@\\OUT", "more"}, exit_usage, "told datvista: 3 names given; quote the pattern: '@/in/*.DAT'"},
+      {{"%", "@/OUT", "-c"}, exit_usage, "told datvista: the option comes first: datvista -c @/in/CONFIG.DAT @/OUT"},
+      {{"-c", "-k", "%"}, exit_usage, "told datvista: -c -k: one option at most"},
+      // An output folder is looked up without regard to case, and must be one.
+      {{"-c", "%", "@/out"}, 0, into_out},
+      {{"-c", "%", "@/in/CONFIG.DAT"}, exit_error,
+       "told datvista: @/in/CONFIG.DAT: Not a directory; quote the pattern: '@/in/*.DAT'"},
       // A drive is taken as it is, and names no host file.
       {{"-c", "%", "A:"}, 0, "told datvista: A:CONFIG.bmp: No such file or directory"},
       {{"-c", "%", "A:\\"}, 0, "told datvista: A:\\CONFIG.bmp: No such file or directory"},
@@ -165,7 +172,7 @@ TEST_F(StartupTest, OptionAndOutputDirectorySetTheRun) {
       {{"-help"}, exit_usage, nullptr},
       {{"-version"}, exit_usage, nullptr},
       {{"/help"}, exit_normal, nullptr},  // a path, the pattern
-      {{"-c", "--help"}, exit_normal, nullptr},  // a second word is the pattern
+      {{"-c", "--help"}, exit_usage, nullptr},  // one option at most
   };
   auto words_with = [this](const std::vector<std::string>& words, const std::string& pattern) {
     std::vector<std::string> expanded;
@@ -195,11 +202,12 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
   reset_run();
   EXPECT_EQ(run({"--help"}), exit_normal);
-  EXPECT_EQ(caught, banner + text_usage + text_host_keys + "\n") << "the original usage text, then the host's keys";
+  EXPECT_EQ(caught, banner + text_usage + text_host_keys + text_host_commands + "\n" + text_help_manual + "\n")
+      << "the original usage text, then the host's keys and commands";
   reset_run();
   EXPECT_EQ(run({"--version"}), exit_normal);
-  EXPECT_EQ(caught.rfind(banner + "datvista ", 0), 0u) << caught;
-  EXPECT_EQ(caught.find('\n', banner.size()), caught.size() - 1) << "one line";
+  EXPECT_EQ(caught.rfind("datvista ", 0), 0u) << "no banner: " << caught;
+  EXPECT_EQ(caught.find('\n'), caught.size() - 1) << "one line";
 }
 
 TEST_F(StartupTest, RefusesOutputDirectoriesTooLongForTheHost) {

@@ -14,7 +14,7 @@
 #include "context/out_name.h"
 #include "context/texts.h"
 #include "list/list_archive.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "run_end.h"
 #include "stderr_capture.h"
 #include "test_support.h"

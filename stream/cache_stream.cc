@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/host/dos_file.h"
 
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 
@@ -109,6 +109,7 @@ int cache_seek(FILE* stream, int64_t offset, int origin) {
 int64_t cache_tell(FILE* stream) { return is_cached(stream) ? state.pos : ftello(stream); }
 
 int cache_close(FILE* stream) {
+  if (dos_create_owns(stream)) return dos_create_end(stream, !std::ferror(stream)) == create_end::placed ? 0 : EOF;
   if (stream == archive_stream) archive_stream = nullptr;
   if (is_cached(stream)) {
     state.ems = 0;

@@ -26,8 +26,10 @@ extern const char cache_label[8];
 
 // Opens `name` (a DOS-form path) with `mode`; "rb-" opens an archive, asking
 // for the EMS copy and falling back silently to a plain "rb" stream. "wb"
-// never writes over the archive open now: that file is refused untouched.
-// Null, with errno set, when the file cannot be opened (see dos_create).
+// makes a new file that takes its name when it is closed (dos_create_end),
+// and never replaces the archive open now: that file is
+// refused untouched. Null, with errno set, when the file cannot be opened
+// (see dos_create).
 FILE* cache_open(const char* name, const char* mode);
 
 // Reads whole items; the number read. On the cached stream a read that
@@ -44,7 +46,8 @@ int cache_seek(FILE* stream, int64_t offset, int origin);
 
 int64_t cache_tell(FILE* stream);
 
-// Closes the stream; closing the cached one releases the copy.
+// Closes the stream; closing the cached one releases the copy. A "wb" stream
+// whose writes all went through takes its name (0), else it is removed (EOF).
 int cache_close(FILE* stream);
 
 // Releases a handle labelled "EF_TMP" that an earlier or broken-off run left.

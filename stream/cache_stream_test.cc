@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "platform/ml_ems.h"
 #include "run/startup.h"
 

@@ -18,7 +18,7 @@
 #include "archive/catalogue.h"
 #include "archive/layout_table.h"
 #include "context/run_context.h"
-#include "platform/console.h"
+#include "platform/host/console.h"
 #include "scripted_keys.h"
 #include "stream/cache_stream.h"
 #include "test_support.h"

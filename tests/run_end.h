@@ -4,7 +4,7 @@
 
 #include <csetjmp>
 
-#include "platform/host_exit.h"
+#include "platform/host/host_exit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

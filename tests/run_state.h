@@ -17,9 +17,9 @@
 //                                                   choose the emulated machine, read what was done to it
 
 #include "context/run_context.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/host_exit.h"
+#include "platform/host/console.h"
+#include "platform/host/dos_file.h"
+#include "platform/host/host_exit.h"
 #include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
 #include "platform/pc98/machine.h"

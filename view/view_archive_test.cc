@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "context/texts.h"
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 #include "tests/picture_fixture.h"
 
 namespace picture_test {

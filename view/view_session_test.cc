@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "context/texts.h"
-#include "platform/console.h"
-#include "platform/key_codes.h"
+#include "platform/host/console.h"
+#include "platform/host/key_codes.h"
 #include "scripted_keys.h"
 #include "stderr_capture.h"
 #include "test_support.h"

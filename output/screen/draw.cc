@@ -4,7 +4,7 @@
 
 #include "output/screen/hardware.h"
 #include "output/screen/vram.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/ml_board.h"
 
 using namespace screen_hw;

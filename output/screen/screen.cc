@@ -1,7 +1,7 @@
 #include "output/screen/screen.h"
 
 #include "output/screen/hardware.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/ml_board.h"
 #include "platform/ml_display.h"
 #include "platform/ml_machine.h"

@@ -7,7 +7,7 @@
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/hardware.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/ml_display.h"
 #include "platform/pc98/bios.h"
 #include "platform/pc98/board.h"

@@ -1,7 +1,7 @@
 #include "output/screen/vram.h"
 
 #include "output/screen/hardware.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 
 using namespace screen_hw;
 

@@ -2,7 +2,7 @@
 // goes to the device the machine's map (io_map.h) gives it. What no device
 // answers reads 0xFF, is dropped when written, and is traced as unhandled.
 
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/pc98/io_map.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/trace.h"

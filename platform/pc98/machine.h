@@ -5,7 +5,7 @@
 // gives a fresh machine. Its devices each have a file of their own
 // (mode_port, status_port, palette_ports, gdc, memory, bios, board); the
 // reset chooses which of them answer which port and memory range (io_map.h).
-// The hardware primitives (platform/hw.h) reach them through bus.cc and the
+// The hardware primitives (platform/pc98/hw.h) reach them through bus.cc and the
 // kit's calls through ml_machine.cc, ml_display.cc and ml_board.cc.
 
 struct pc98_config {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/ml_board.h"
 #include "platform/ml_display.h"
 #include "platform/ml_machine.h"

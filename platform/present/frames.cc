@@ -15,12 +15,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/caption.h"
-#include "platform/dos_path.h"
+#include "platform/host/caption.h"
+#include "platform/host/dos_path.h"
 #include "platform/pc98/monitor.h"
 #include "platform/present/frames_file.h"
 #include "platform/present/frames_png.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 // Frames wait in a ring for the workers, which encode them in any order and
 // write each to its temporary file; they are handed over in order (each

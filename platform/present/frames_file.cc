@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/fresh_file.h"
-#include "platform/terminal.h"
+#include "platform/host/fresh_file.h"
+#include "platform/host/terminal.h"
 
 struct temp_file {
   std::atomic<bool> held{false};  // a file of this name exists and is ours
@@ -49,26 +49,16 @@ bool hand_over_begin() {
 
 void hand_over_end() { handing_over.store(0); }
 
-static sigset_t held_signals;
 static sigset_t before_hold;
 
-static void learn_once() {
-  static bool learnt = false;
-  if (learnt) return;
-  learnt = true;
-  // Every signal but the faults an instruction raises, which come whatever
-  // the mask says.
-  sigfillset(&held_signals);
-  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&held_signals, sig);
-  terminal_on_ending_signal(remove_held_files);
-}
-
 void signals_hold() {
-  learn_once();
-  pthread_sigmask(SIG_BLOCK, &held_signals, &before_hold);
+  static bool cleanup_given = false;
+  if (!cleanup_given) terminal_on_ending_signal(remove_held_files);
+  cleanup_given = true;
+  ending_signals_hold(&before_hold);
 }
 
-void signals_release() { pthread_sigmask(SIG_SETMASK, &before_hold, nullptr); }
+void signals_release() { ending_signals_release(&before_hold); }
 
 int temp_create(int slot, const char* dir, const char* name) {
   temp_file& t = temps[slot];

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/dos_path.h"
+#include "platform/host/dos_path.h"
 
 // The files the frames presenter makes in its folder, which may be shared
 // with others: each is first made under a fresh name that cannot have been

@@ -8,7 +8,7 @@
 #include "machine_fixture.h"
 #include "output/screen/draw.h"
 #include "output/screen/screen.h"
-#include "platform/hw.h"
+#include "platform/pc98/hw.h"
 #include "platform/ml_display.h"
 #include "platform/pc98/monitor.h"
 

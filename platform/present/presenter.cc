@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/console.h"
+#include "platform/host/stdin_keys.h"
 
 bool presenter_open_always() { return true; }
 void presenter_close_nothing() {}
@@ -16,6 +16,7 @@ static const presenter* in_use = &no_presenter;
 static presenter_failure failure;
 static bool failure_told = false;
 static bool refused = false;
+static char converting_note[1200] = {};  // a display's name and why it cannot be had
 
 const presenter& current_presenter() { return *in_use; }
 
@@ -24,6 +25,7 @@ void presenter_install(const presenter* p) {
   failure = presenter_failure{};
   failure_told = false;
   refused = false;
+  converting_note[0] = 0;
 }
 
 void presenter_stand_down() {
@@ -45,6 +47,10 @@ void presenter_refuse(const char* setting, const char* reason) {
 }
 
 bool presenter_refused() { return refused; }
+
+void presenter_note_converting(const char* why) { std::snprintf(converting_note, sizeof converting_note, "%s", why); }
+
+const char* presenter_converting_note() { return converting_note; }
 
 void presenter_fail(presenter_fault fault, const char* what, const char* reason) {
   if (failure.fault != presenter_fault::none) return;

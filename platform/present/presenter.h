@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/caption.h"
-#include "platform/dos_path.h"
+#include "platform/host/caption.h"
+#include "platform/host/dos_path.h"
 
 // A presenter shows the emulated monitor to a person and, while it shows, is
 // where keys come from. One is in use per run: none (nothing shown, keys from
@@ -63,6 +63,14 @@ void presenter_refuse(const char* setting, const char* reason);
 
 // True once presenter_refuse was called since the presenter was installed.
 bool presenter_refused();
+
+// Why a run that was to show its pictures by default converts instead, as
+// the user is told it ("no display", "DISPLAY=:99: cannot be opened (...)"):
+// noted where no screen could be had without the user asking for one (not
+// for -c, DATVISTA_SCREEN=off or a machine without the screen). Empty where
+// nothing was noted since the presenter was installed.
+void presenter_note_converting(const char* why);
+const char* presenter_converting_note();
 
 // What a presenter that cannot go on tells the user.
 enum class presenter_fault {

@@ -10,9 +10,9 @@
 // text never do): the display is opened when a viewer run looks for its
 // screen. `required`: the user asked for a window, so the presenter is given
 // even where none can be had, and its open then refuses the run
-// (presenter_refuse). Otherwise null, with the reason in `why` (capacity
-// `cap`), where no window may be shown (the build has none, or the
-// environment names no graphical display); a named display that cannot be
-// opened or cannot show the pictures is told on standard error when the
-// viewer looks for its screen, and the run converts.
+// (presenter_refuse). Otherwise null, with the reason as the user is told it
+// in `why` (capacity `cap`: "no display", or that the build has none), where
+// no window may be shown; a named display that cannot be opened or cannot
+// show the pictures is noted (presenter_note_converting) when the viewer
+// looks for its screen, and the run converts.
 const presenter* window_presenter_start(bool required, char* why, size_t cap);

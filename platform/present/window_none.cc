@@ -1,7 +1,8 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/present/window.h"
-#include "platform/stdin_keys.h"
+#include "platform/host/stdin_keys.h"
 
 // The build found no window library.
 static const char no_window[] = "this build has no window (it was built without SDL2)";
@@ -17,8 +18,15 @@ static void show_nothing(const picture_caption&) {}
 static const presenter refusing_presenter = {refuse_window,        show_nothing,      stdin_key_poll,
                                              stdin_wait_for_input, stdin_input_ended, presenter_close_nothing};
 
+static bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
 const presenter* window_presenter_start(bool required, char* why, size_t cap) {
   if (required) return &refusing_presenter;
-  std::snprintf(why, cap, "%s", no_window);
+  // Where no display is named, there would be no window in any build.
+  const bool display = named("DISPLAY") || named("WAYLAND_DISPLAY");
+  std::snprintf(why, cap, "%s", display ? no_window : "no display");
   return nullptr;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/caption.h"
+#include "platform/host/caption.h"
 #include "platform/pc98/monitor.h"
 #include "platform/present/window.h"
 #include "platform/present/window_layout.h"
@@ -111,8 +111,8 @@ static void window_close() {
 }
 
 // When a viewer run looks for its screen. Where no window can be had, a
-// window asked for refuses the run; otherwise the run converts, told so when
-// the display it names cannot be used.
+// window asked for refuses the run; otherwise the run converts, and why is
+// noted when the display it names cannot be used.
 static bool window_open() {
   if (video_open) return true;
   video_refusal refusal;
@@ -131,7 +131,9 @@ static bool window_open() {
     }
     presenter_refuse(window_setting, what);
   } else if (refusal.display_failed) {
-    std::fprintf(stderr, "datvista: %s: %s; converting\n", refusal.display, refusal.reason);
+    char note[sizeof refusal.display + sizeof refusal.reason + 2];
+    std::snprintf(note, sizeof note, "%s: %s", refusal.display, refusal.reason);
+    presenter_note_converting(note);
   }
   return false;
 }
@@ -141,7 +143,7 @@ static const presenter window_presenter = {window_open,           window_show,  
 
 const presenter* window_presenter_start(bool required, char* why, size_t cap) {
   if (!required && !window_display_named()) {
-    std::snprintf(why, cap, "%s", no_display);
+    std::snprintf(why, cap, "no display");
     return nullptr;
   }
   window = nullptr;

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 #include "platform/present/window_sdl_keys.h"
 #include "platform/present/window_sdl_paint.h"
 

@@ -1,6 +1,6 @@
 #include "platform/present/window_sdl_keys.h"
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 
 static bool is_modifier_or_lock(SDL_Keycode sym) {
   switch (sym) {

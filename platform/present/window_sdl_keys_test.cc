@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.h"
+#include "platform/host/key_codes.h"
 
 TEST(WindowKeys, CodesAsTheConsoleGivesThem) {
   struct key_case {

@@ -69,19 +69,22 @@ static void first_line_of(int fd, char* out, size_t cap) {
   out[std::strcspn(out, "\r\n")] = 0;
 }
 
-// SDL2's video brought up with the driver hinted. Libraries below SDL2 write
+// SDL2's video brought up with `driver` hinted. Libraries below SDL2 write
 // lines of their own on standard error where a display cannot be opened
 // (libX11 the server's refusal, libwayland its want of XDG_RUNTIME_DIR):
 // what they write meanwhile is kept off standard error, and where the video
-// does not come up, its first line (else SDL2's error) is the reason in
-// `why` (capacity `cap`).
-static bool init_video_quietly(char* why, size_t cap) {
+// does not come up, its first line is the reason in `why` (capacity `cap`).
+// Else, where SDL2 says only that x11 is not available, a connection of our
+// own says whether the server can be reached; SDL2's error last.
+static bool init_video_quietly(const char* driver, char* why, size_t cap) {
   std::fflush(stderr);
   int kept = memfd_create("datvista-video-words", MFD_CLOEXEC);
   int saved = kept >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
   bool diverted = saved >= 0 && dup2(kept, STDERR_FILENO) == STDERR_FILENO;
   video_up = false;
   bool up = window_sdl_call(init_video) && video_up;
+  char unreachable[256] = {};
+  if (!up && std::strcmp(driver, "x11") == 0) window_x11_unreachable(unreachable, sizeof unreachable);
   why[0] = 0;
   if (diverted) {
     dup2(saved, STDERR_FILENO);
@@ -91,7 +94,10 @@ static bool init_video_quietly(char* why, size_t cap) {
   if (kept >= 0) close(kept);
   // The display lost while SDL2 connected says why itself.
   const presenter_failure& lost = presenter_failed();
-  if (!up && !why[0]) std::snprintf(why, cap, "%s", lost.fault != presenter_fault::none ? lost.reason : SDL_GetError());
+  if (!up && !why[0]) {
+    const char* reason = lost.fault != presenter_fault::none ? lost.reason : unreachable[0] ? unreachable : SDL_GetError();
+    std::snprintf(why, cap, "%s", reason);
+  }
   return up;
 }
 
@@ -109,10 +115,11 @@ static bool open_desktop_video(video_refusal* refusal) {
     std::snprintf(named, sizeof named, "%s=%s", d.variable, value);
     add_to(refusal->display, sizeof refusal->display, " and ", named);
     char why[256] = {};
-    if (std::strcmp(chosen ? chosen : d.driver, "wayland") == 0) wayland_cannot_work(why, sizeof why);
+    const char* driver = chosen ? chosen : d.driver;
+    if (std::strcmp(driver, "wayland") == 0) wayland_cannot_work(why, sizeof why);
     if (!why[0]) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
-      if (init_video_quietly(why, sizeof why)) return true;
+      if (init_video_quietly(driver, why, sizeof why)) return true;
     }
     add_to(reasons, sizeof reasons, "; ", why);
   }

@@ -83,3 +83,12 @@ void window_x11_track(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) tracked = info.info.x11.window;
 }
+
+void window_x11_unreachable(char* why, size_t cap) {
+  why[0] = 0;
+  if (Display* display = XOpenDisplay(nullptr)) {
+    XCloseDisplay(display);
+    return;
+  }
+  std::snprintf(why, cap, "cannot connect to X server %s", XDisplayName(nullptr));
+}

@@ -20,3 +20,8 @@ void window_x11_watch();
 
 // The window whose destruction from outside loses the display.
 void window_x11_track(SDL_Window* window);
+
+// Where no connection can be made to the X server that DISPLAY names, says
+// so as X clients do ("cannot connect to X server :99") into `why`
+// (capacity `cap`); empty where one can.
+void window_x11_unreachable(char* why, size_t cap);

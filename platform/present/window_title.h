@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/caption.h"
+#include "platform/host/caption.h"
 
 // The window's title says where the user is: "datvista - BG.DAT - BG0a.bmp
 // (11/184)", followed by " - saved PATH" while a save is noted (the saved

@@ -29,6 +29,12 @@ ENTRIES = {
     "./usr/share/doc/datvista/README.md": "-rw-r--r--",
     "./usr/share/doc/datvista/changelog.gz": "-rw-r--r--",
     "./usr/share/doc/datvista/copyright": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/": FOLDER,
+    "./usr/share/doc/datvista/docs/benchmarks.md": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/layout-of-the-code.md": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/presenters.md": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/trace-file.md": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/viewer.png": "-rw-r--r--",
     "./usr/share/man/": FOLDER,
     "./usr/share/man/man1/": FOLDER,
     "./usr/share/man/man1/datvista.1.gz": "-rw-r--r--",
@@ -74,6 +80,7 @@ class DebPackage(unittest.TestCase):
         # dpkg-shlibdeps names the libraries the program links.
         self.assertRegex(fields.get("Depends", ""), r"\blibsdl2-[\w.-]+ \(>= [^)]+\)")
         self.assertRegex(fields.get("Depends", ""), r"\blibdeflate[\w.-]* \(>= [^)]+\)")
+        self.assertRegex(fields.get("Depends", ""), r"\blibpng16-16[\w.-]* \(>= [^)]+\)")
         summary, _, long_description = fields.get("Description", "").partition("\n")
         self.assertTrue(summary)
         self.assertGreater(len(long_description.split()), 10)
@@ -106,4 +113,4 @@ class DebPackage(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -5,7 +5,9 @@ import errno
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
+import unittest
 
 BIN = os.environ.get("DATVISTA_BIN", "datvista")
 GEN = os.environ.get("DATVISTA_GEN", "datvista_gen")
@@ -29,7 +31,9 @@ USAGE = (
     "  [ESC]    : 強制終了\n"
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
-# What --help prints after the usage text: the keys the viewer takes.
+# What --help prints after the usage text and an empty line.
+HOST_COMMANDS = "\nAlso: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR\n"
+# What --help prints between the usage text and HOST_COMMANDS: the keys the viewer takes.
 HOST_KEYS = (
     "\n"
     "Keys at a picture (viewer mode):\n"
@@ -82,14 +86,24 @@ def generate(folder, names):
                    stdout=subprocess.DEVNULL)
 
 
-def run(args, cwd, locale=None):
-    """Runs the program on `args` from `cwd` with no key input. `locale` maps
+# A run without a display: viewer runs convert, and say so.
+DISPLAY_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DATVISTA_SCREEN")
+
+
+def no_display_line(out_dir="."):
+    """The line on standard error of a run without -c that converts for want of a display."""
+    return ("datvista: no display; converting into %s\n" % out_dir).encode()
+
+
+def run(args, cwd, locale=None, prefix=()):
+    """Runs the program on `args` from `cwd` with no key input and no
+    display, through the command `prefix` (see without_root). `locale` maps
     locale variables to values; without it the run is in the C locale.
     Returns the completed process."""
-    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES}
+    env = {k: v for k, v in os.environ.items() if k not in LOCALE_VARIABLES + DISPLAY_VARIABLES}
     env.update(locale if locale is not None else {"LC_ALL": "C"})
-    return subprocess.run([BIN] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=300)
+    return subprocess.run(list(prefix) + [os.path.abspath(BIN) if prefix else BIN] + list(args), cwd=cwd, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
 
 
 def console_bytes(text, shift_jis=False):
@@ -111,3 +125,62 @@ def error_line(path, error):
 
 def no_such(path):
     return error_line(path, errno.ENOENT)
+
+
+# --- running as root, and not ------------------------------------------------
+
+NOBODY = 65534
+# Root's powers that pass permission bits by.
+DAC_CAPABILITIES = "-dac_override,-dac_read_search"
+
+
+def without_root(paths):
+    """The command prefix that runs a program with no power over files beyond
+    their permission bits, for cases about files it may not read: empty where
+    the tests do not run as root. As root, setpriv makes the run the user
+    nobody where that user can reach `paths` (the binary, the folders the run
+    uses), else keeps root and drops the capabilities that pass permissions by."""
+    if os.geteuid() != 0:
+        return []
+    as_nobody = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+    reach = [a for p in [BIN] + list(paths) for a in ("-a", "-r", os.path.abspath(p))][1:]
+    if subprocess.run(as_nobody + ["test", "-x", os.path.abspath(BIN), "-a"] + reach).returncode == 0:
+        return as_nobody
+    return ["setpriv", "--bounding-set", DAC_CAPABILITIES]
+
+
+IN_NAMESPACE = "DATVISTA_E2E_IN_NAMESPACE"
+
+
+def in_mount_namespace():
+    """Where the tests run without root, runs this script again in a user and
+    mount namespace of its own (unshare), where it may mount a tmpfs as the
+    namespace's root; returns only where that cannot be had, or here it is."""
+    if os.geteuid() == 0 or os.environ.get(IN_NAMESPACE) or shutil.which("unshare") is None:
+        return
+    if subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"],
+                      capture_output=True).returncode != 0:
+        return
+    env = dict(os.environ, **{IN_NAMESPACE: "1"})
+    command = ["unshare", "--user", "--map-root-user", "--mount", sys.executable] + sys.argv
+    sys.exit(subprocess.run(command, env=env).returncode)
+
+
+class _StatedSkips(unittest.TextTestResult):
+    """Every skip says why: one that does not fails its test."""
+
+    def addSkip(self, test, reason):
+        if not (reason or "").strip():
+            self.addFailure(test, (AssertionError, AssertionError("skipped without a stated reason"), None))
+            return
+        super().addSkip(test, reason)
+
+
+def main():
+    """unittest.main, with each skip's reason on standard error and a skip
+    without one failing the run."""
+    runner = unittest.TextTestRunner(resultclass=_StatedSkips, verbosity=1)
+    program = unittest.main(testRunner=runner, exit=False)
+    for test, reason in program.result.skipped:
+        print("skipped: %s: %s" % (test.id(), reason), file=sys.stderr)
+    sys.exit(not program.result.wasSuccessful())

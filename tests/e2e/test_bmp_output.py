@@ -106,24 +106,57 @@ class ReadBackByPil(unittest.TestCase):
 
 
 class WritesThatFail(unittest.TestCase):
-    def test_file_size_limit_ends_the_run_and_earlier_pictures_are_whole(self):
+    def test_file_size_limit_ends_the_run_and_leaves_the_earlier_file_alone(self):
         work = util.scratch_dir(self, "bmp-")
         # JUKE.DAT's three small pictures come first; TITLE.bmp does not fit.
         pictures = generate(work, ["JUKE.DAT", "TITLE.DAT"])
+        out = os.path.join(work, "out")
+        os.mkdir(out)
+        title = os.path.join(out, "TITLE.bmp")
+        with open(title, "wb") as f:
+            f.write(b"the earlier picture")
         limit = 100000
         run = convert(work, limit)
         self.assertEqual(run.returncode, 1)
         self.assertTrue(run.stdout.endswith(util.console_bytes(CANNOT_WRITE) + b"\n"), run.stdout)
-        out = os.path.join(work, "out")
         juke = [p["name"] for p, _ in pictures if p["name"].startswith("JUKE")]
         self.assertEqual(len(juke), 3)
         for name in juke:
             path = os.path.join(out, name)
             self.assertEqual(os.path.getsize(path), bmp_size_field(path), name)
-        title = os.path.join(out, "TITLE.bmp")
         self.assertEqual(run.stderr, util.error_line(title, errno.EFBIG))
-        self.assertLessEqual(os.path.getsize(title), limit)
-        self.assertEqual(sorted(os.listdir(out)), sorted(p["name"] for p, _ in pictures))
+        with open(title, "rb") as f:
+            self.assertEqual(f.read(), b"the earlier picture")
+        self.assertEqual(sorted(os.listdir(out)), sorted(p["name"] for p, _ in pictures), "no temporary file left")
+
+    def test_what_lies_under_a_pictures_name_is_replaced_not_written_through(self):
+        # A FIFO (which nobody reads: no open may block), a link to a file
+        # outside and a dangling link: each becomes the picture, and a link's
+        # target is left alone.
+        work = util.scratch_dir(self, "bmp-")
+        generate(work, ["TITLE.DAT"])
+        outside = os.path.join(work, "outside")
+        with open(outside, "wb") as f:
+            f.write(b"not a picture")
+        for kind in ("fifo", "link", "dangling"):
+            with self.subTest(kind=kind):
+                out = os.path.join(work, "out-" + kind)
+                os.mkdir(out)
+                title = os.path.join(out, "TITLE.bmp")
+                if kind == "fifo":
+                    os.mkfifo(title)
+                else:
+                    os.symlink(outside if kind == "link" else os.path.join(work, "gone"), title)
+                run = subprocess.run([util.BIN, "-c", os.path.join(work, "in", "TITLE.DAT"), out],
+                                     env=dict(os.environ, LC_ALL="C"), stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=60)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertFalse(os.path.islink(title))
+                self.assertEqual(os.path.getsize(title), bmp_size_field(title))
+                self.assertEqual(os.listdir(out), ["TITLE.bmp"])
+        with open(outside, "rb") as f:
+            self.assertEqual(f.read(), b"not a picture")
+        self.assertFalse(os.path.exists(os.path.join(work, "gone")))
 
     def test_an_archive_is_never_written_over(self):
         # TITLE.bmp read as an archive (its base name TITLE) would be converted
@@ -150,17 +183,6 @@ class WritesThatFail(unittest.TestCase):
                     with open(os.path.join(work, "TITLE.bmp"), "rb") as f:
                         self.assertEqual(f.read(), archive, "the archive is untouched")
 
-    def test_fifo_without_a_reader_fails_at_once(self):
-        work = util.scratch_dir(self, "bmp-")
-        generate(work, ["TITLE.DAT"])
-        out = os.path.join(work, "out")
-        os.mkdir(out)
-        os.mkfifo(os.path.join(out, "TITLE.bmp"))
-        run = convert(work, timeout=60)  # an open that blocked would end here
-        self.assertEqual(run.returncode, 1)
-        self.assertTrue(run.stdout.endswith(util.console_bytes(util.CANNOT_CREATE) + b"\n"), run.stdout)
-        self.assertEqual(run.stderr, util.error_line(os.path.join(out, "TITLE.bmp"), errno.ENXIO))
-
     def test_file_that_cannot_be_created_ends_the_run(self):
         work = util.scratch_dir(self, "bmp-")
         pictures = generate(work, ["JUKE.DAT"])
@@ -176,4 +198,4 @@ class WritesThatFail(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    util.main()

@@ -38,4 +38,4 @@ class FullSetConversion(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

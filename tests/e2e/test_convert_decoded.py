@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 import convert_support as support
+import e2e_util
 import expected_bmp
 
 CONVERT = shutil.which("convert", path="/usr/bin:/bin") or shutil.which("convert")
@@ -53,4 +54,4 @@ class DecodedByAnOutsideReader(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -8,6 +8,7 @@ import struct
 import unittest
 
 import convert_support as support
+import e2e_util
 
 # Header fields by name: (offset from the TIM's first byte, struct format).
 # W and H follow the colour block, so they are placed by the block length
@@ -73,4 +74,4 @@ class MalformedHeaders(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -8,6 +8,7 @@ import os
 import unittest
 
 import convert_support as support
+import e2e_util
 
 
 def tim_pixels(entry):
@@ -69,4 +70,4 @@ class TruncatedArchives(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -47,12 +47,13 @@ def start_viewer(work, args, frames_dir):
 
 
 class Mounts:
-    """tmpfs mounts a test makes (root only), unmounted when it ends."""
+    """tmpfs mounts a test makes (as root, or as the root of a user namespace
+    of its own: see e2e_util.in_mount_namespace), unmounted when it ends."""
 
     @staticmethod
     def tmpfs(test, path, options):
         if os.geteuid() != 0 or shutil.which("mount") is None:
-            test.skipTest("mounting a tmpfs needs root")
+            test.skipTest("mounting a tmpfs needs root, or a user namespace (unshare) where none is root")
         os.makedirs(path, exist_ok=True)
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path], capture_output=True)
         if done.returncode != 0:
@@ -297,4 +298,5 @@ class ShownNames(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.in_mount_namespace()
+    e2e_util.main()

@@ -5,6 +5,7 @@ Debian wants it, and the installed program converts like the build's."""
 
 import gzip
 import os
+import re
 import subprocess
 import unittest
 
@@ -17,6 +18,11 @@ INSTALLED = {
     "share/man/man1/datvista.1.gz",
     "share/doc/datvista/README.md",
     "share/doc/datvista/LICENSE",
+    "share/doc/datvista/docs/benchmarks.md",
+    "share/doc/datvista/docs/layout-of-the-code.md",
+    "share/doc/datvista/docs/presenters.md",
+    "share/doc/datvista/docs/trace-file.md",
+    "share/doc/datvista/docs/viewer.png",
 }
 
 
@@ -41,6 +47,22 @@ class Install(unittest.TestCase):
                 self.assertEqual(e2e_util.tree(root), support.with_folders(
                     {os.path.join(under, path) for path in INSTALLED}))
 
+    def test_installed_documents_links_work(self):
+        # Every link or picture of the README and of the documents it links
+        # to that is not a web address names an installed file.
+        docs = os.path.join(self.prefix, "share/doc/datvista")
+        pages = [os.path.join(docs, "README.md")] + [
+            os.path.join(docs, "docs", name) for name in os.listdir(os.path.join(docs, "docs")) if name.endswith(".md")]
+        for page in pages:
+            with open(page, encoding="utf-8") as f:
+                targets = re.findall(r"\]\(([^)#\s]+)(?:#[^)]*)?\)", f.read())
+            local = [t for t in targets if "://" not in t]
+            with self.subTest(page=os.path.relpath(page, docs)):
+                if page.endswith("README.md"):
+                    self.assertIn("docs/viewer.png", local, "the README's picture is looked at")
+                for target in local:
+                    self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(page), target)), target)
+
     def test_manual_page_is_compressed_without_name_or_time(self):
         path = os.path.join(self.prefix, "share/man/man1/datvista.1.gz")
         with open(path, "rb") as f:
@@ -59,4 +81,4 @@ class Install(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -38,9 +38,9 @@ class Listing(unittest.TestCase):
         with open(os.path.join(self.work, "in", name), "rb") as f:
             return f.read()
 
-    def listing(self, folder, pattern="*.*"):
+    def listing(self, folder, pattern="*.*", prefix=()):
         before = e2e_util.tree(self.work)
-        done = e2e_util.run(["--list", os.path.join(folder, pattern)], cwd=self.work)
+        done = e2e_util.run(["--list", os.path.join(folder, pattern)], cwd=self.work, prefix=prefix)
         self.assertEqual(e2e_util.tree(self.work), before, "the listing wrote a file")
         return done
 
@@ -95,9 +95,9 @@ class Listing(unittest.TestCase):
             f.write(b"\0" * 16)
         os.chmod(path, 0)
         self.addCleanup(os.chmod, path, 0o644)
-        if os.access(path, os.R_OK):
-            self.skipTest("root reads a file of mode 0")
-        done = self.listing("locked")
+        for folder in (self.work, locked):
+            os.chmod(folder, 0o755)  # others may look in and find the archive
+        done = self.listing("locked", prefix=e2e_util.without_root([self.work, locked]))
         self.assertEqual((done.returncode, done.stdout), (1, HEADER))
         self.assertEqual(done.stderr, e2e_util.error_line("locked/BG.DAT", 13))
 
@@ -108,4 +108,4 @@ class Listing(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

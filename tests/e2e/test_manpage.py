@@ -196,4 +196,4 @@ class ManPage(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

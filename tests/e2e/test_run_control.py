@@ -7,9 +7,10 @@ import re
 import subprocess
 import unittest
 
-from e2e_util import (BIN, BANNER, CANNOT_CREATE, OUTDIR_NOT_FOUND, PATH_TOO_LONG, UNSUPPORTED,
-                      USAGE, HOST_KEYS, console_bytes, error_line, generate, no_such, run, scratch_dir, touch,
-                      unsupported_line)
+import e2e_util
+from e2e_util import (BIN, BANNER, CANNOT_CREATE, HOST_COMMANDS, HOST_KEYS, OUTDIR_NOT_FOUND, PATH_TOO_LONG,
+                      UNSUPPORTED, USAGE, console_bytes, error_line, generate, no_display_line, no_such, run, scratch_dir,
+                      touch, unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
 
@@ -37,19 +38,21 @@ class RunControlTest(unittest.TestCase):
         touch(self.inp, "FOO.DAT")
         generate(self.inp, ["TITLE.DAT"])
 
-    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False, stderr=b""):
+    def check(self, args, body, status, cwd=None, locale=None, shift_jis=False, stderr=b"", prefix=(), banner=True):
         """The run prints the banner, its empty line and `body`, ends with
-        `status`, and writes `stderr` (nothing, unless it ends by an error)."""
-        done = run(args, cwd or self.work, locale)
-        self.assertEqual(done.stdout, console_bytes(BANNER + "\n" + body, shift_jis))
+        `status`, and writes `stderr` (nothing, unless it ends by an error).
+        `prefix`: the command the run goes through (e2e_util.without_root)."""
+        done = run(args, cwd or self.work, locale, prefix)
+        self.assertEqual(done.stdout, console_bytes((BANNER + "\n" if banner else "") + body, shift_jis))
         self.assertEqual(done.returncode, status, done.stderr)
         self.assertEqual(done.stderr, stderr)
 
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
         usage = USAGE + "\n"
-        help_text = USAGE + HOST_KEYS + "\n"  # the original usage text, then the host's keys
+        help_text = USAGE + HOST_KEYS + HOST_COMMANDS + "The whole manual: man datvista\n"
         version = "datvista %s\n" % project_version()
+        one_option = b"datvista: -c -k: one option at most\n"
         cases = [
             ([], usage, 2, b""),
             (["-x", "in/FOO.DAT"], usage, 2, b""),
@@ -59,8 +62,6 @@ class RunControlTest(unittest.TestCase):
             # The Linux words, asked for: whole first words only.
             (["--help"], help_text, 0, b""),
             (["--help", "in/FOO.DAT", "OUT"], help_text, 0, b""),
-            (["--version"], version, 0, b""),
-            (["--version", "-c"], version, 0, b""),
             (["--helpme"], usage, 2, b""),
             (["--x", "in/FOO.DAT"], usage, 2, b""),
             (["--HELP"], usage, 2, b""),
@@ -70,21 +71,73 @@ class RunControlTest(unittest.TestCase):
             (["-c"], "\n", 0, b""),                     # no pattern remains
             (["-k"], "\n", 0, b""),
             (["/C", "in/FOO.DAT"], FOO_LINE + "\n", 0, b""),
-            (["-kb", "in/FOO.DAT"], FOO_LINE + "\n", 0, b""),
-            (["-c", "-k"], "\n", 0, no_match("-k")),    # a second option word is the pattern
-            (["-c", "--help"], "\n", 0, no_match("--help")),
-            ([absolute], FOO_LINE + "\n", 0, b""),      # a long "/" word is a path
+            (["-kb", "in/FOO.DAT"], FOO_LINE + "\n", 0, no_display_line()),  # a viewer run without a display
+            (["-c", "-k"], usage, 2, one_option),       # a second option word is no pattern
+            (["-c", "-k", "in/FOO.DAT"], usage, 2, one_option),
+            (["-c", "--help"], usage, 2, b"datvista: -c --help: one option at most\n"),
+            ([absolute], FOO_LINE + "\n", 0, no_display_line()),  # a long "/" word is a path
             (["/c", absolute], FOO_LINE + "\n", 0, b""),
-            (["/help"], "\n", 0, no_match("/help")),
-            (["in/*.DAT", "-c"], OUTDIR_NOT_FOUND + "\n", 1, no_such("-c")),
+            (["/help"], "\n", 0, no_display_line() + no_match("/help")),
+            (["in/*.DAT", "-c"], OUTDIR_NOT_FOUND + "\n", 1,
+             b"datvista: -c: No such file or directory; the option comes first: datvista -c 'in/*.DAT'\n"),
         ]
         for args, body, status, stderr in cases:
             with self.subTest(args=args):
                 self.check(args, body, status, stderr=stderr)
+        # The version alone, as scripts read it.
+        for args in (["--version"], ["--version", "-c"]):
+            with self.subTest(args=args):
+                self.check(args, version, 0, banner=False)
+
+    def test_more_words_than_fit_are_refused_before_anything_is_read(self):
+        # As the shell hands them on: a pattern expanded, the option last, two options.
+        game = os.path.join(self.work, "game")
+        os.mkdir(game)
+        generate(game, ["BG.DAT", "JUKE.DAT", "TITLE.DAT"])
+        usage = USAGE + "\n"
+        expanded = ["game/BG.DAT", "game/JUKE.DAT", "game/TITLE.DAT"]
+        cases = [
+            (["-c"] + expanded + ["OUT"], b"4 names given; quote the pattern: 'game/*.DAT'"),
+            (expanded, b"3 names given; quote the pattern: 'game/*.DAT'"),
+            (["game/JUKE.DAT", "OUT", "-c"], b"the option comes first: datvista -c game/JUKE.DAT OUT"),
+            (["-c", "game/JUKE.DAT", "OUT", "-k"], b"-c -k: one option at most"),
+        ]
+        for args, told in cases:
+            with self.subTest(args=args):
+                self.check(args, usage, 2, stderr=b"datvista: " + told + b"\n")
+        self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), [])
+        self.assertEqual(sorted(os.listdir(self.work)), ["FILE", "OUT", "game", "in"], "nothing written here")
+
+    def test_output_folder_that_is_no_folder_is_refused_at_start(self):
+        # Where the shell expanded the pattern into two names, the second is
+        # taken for the output folder: the line says to quote the pattern.
+        not_found = OUTDIR_NOT_FOUND + "\n"
+        not_a_folder = os.strerror(errno.ENOTDIR)
+        cases = [
+            (["-c", "in/TITLE.DAT", "FILE"], "FILE: " + not_a_folder),
+            (["-c", "in/TITLE.DAT", "/dev/full"], "/dev/full: " + not_a_folder),
+            (["-c", "in/FOO.DAT", "in/TITLE.DAT"], "in/TITLE.DAT: %s; quote the pattern: 'in/*.DAT'" % not_a_folder),
+            (["in/FOO.DAT", "in/TITLE.DAT"], "in/TITLE.DAT: %s; quote the pattern: 'in/*.DAT'" % not_a_folder),
+        ]
+        for args, told in cases:
+            with self.subTest(args=args):
+                self.check(args, not_found, 1, stderr=("datvista: %s\n" % told).encode())
+
+    def test_output_folder_is_found_in_its_own_letter_case(self):
+        # The files go into the folder found, as it is spelled; of folders
+        # that differ in case only, the one spelled as given wins, else the
+        # first in byte order.
+        for folder in ("Pics", "pics", "Shots"):
+            os.mkdir(os.path.join(self.work, folder))
+        for given, found in (("PICS", "Pics"), ("pics", "pics"), ("shots", "Shots"), ("shots/", "Shots")):
+            with self.subTest(given=given):
+                self.check(["-c", "in/TITLE.DAT", given], "TITLE.DAT\n\n", 0)
+                self.assertEqual(os.listdir(os.path.join(self.work, found)), ["TITLE.bmp"])
+                os.remove(os.path.join(self.work, found, "TITLE.bmp"))
 
     def test_pattern_followed_by_an_entry_named_like_the_option(self):
         os.mkdir(os.path.join(self.work, "-c"))
-        self.check(["in/FOO.DAT", "-c"], FOO_LINE + "\n", 0)
+        self.check(["in/FOO.DAT", "-c"], FOO_LINE + "\n", 0, stderr=no_display_line("-c"))
 
     def test_output_directory(self):
         # An unsupported archive is never opened: the line shows the directory was accepted.
@@ -96,7 +149,6 @@ class RunControlTest(unittest.TestCase):
             ("OUT/", accepted, 0, None),
             ("out", accepted, 0, None),            # found without regard to case, as DOS does
             ("MISSING", not_found, 1, "MISSING"),
-            ("FILE", accepted, 0, None),           # an ordinary file passes the test
             ("", not_found, 1, ""),
             ("\\", not_found, 1, "/"),
             ("A:", accepted, 0, None),
@@ -112,9 +164,8 @@ class RunControlTest(unittest.TestCase):
                 self.check(["-c", "in/FOO.DAT", out_dir], body, status,
                            stderr=b"" if shown is None else no_such(shown))
 
-    def test_pictures_cannot_be_written_behind_a_file_or_a_drive(self):
+    def test_pictures_cannot_be_written_behind_a_drive(self):
         cases = [
-            ("FILE", error_line("FILE/TITLE.bmp", errno.ENOTDIR)),
             # A drive word names no host file, whatever its first character.
             ("A:", no_such("A:TITLE.bmp")),
             ("A:\\", no_such("A:\\TITLE.bmp")),
@@ -156,7 +207,7 @@ class RunControlTest(unittest.TestCase):
             (["-c", "in/T?*"], nothing, no_match("in/T?*", star % "in/T?*")),
             (["-c", "in/Z*"], nothing, no_match("in/Z*")),        # in/Z*.* finds nothing either
             (["-c", "FILE/*.DAT"], nothing, no_match("FILE/*.DAT", " (%s)" % os.strerror(errno.ENOTDIR))),
-            (["in/*"], nothing, no_match("in/*", star % "in/*")),  # a viewer run that converts
+            (["in/*"], nothing, no_display_line() + no_match("in/*", star % "in/*")),  # a viewer run that converts
             (["-c", "in/FOO.*"], FOO_LINE + "\n", b""),
             (["-c", "plain/*"], unsupported_line("README") + "\n", b""),
         ]
@@ -170,9 +221,8 @@ class RunControlTest(unittest.TestCase):
         touch(locked, "BG.DAT")
         os.chmod(locked, 0)
         self.addCleanup(os.chmod, locked, 0o755)
-        if os.access(locked, os.R_OK):
-            self.skipTest("running with the power to read every folder")
-        self.check(["-c", "locked/*.DAT"], "\n", 0,
+        os.chmod(self.work, 0o755)  # others may look in, not into `locked`
+        self.check(["-c", "locked/*.DAT"], "\n", 0, prefix=e2e_util.without_root([self.work]),
                    stderr=no_match("locked/*.DAT", " (%s)" % os.strerror(errno.EACCES)))
 
     def test_walk_lists_matching_files_in_byte_order(self):
@@ -223,9 +273,9 @@ class RunControlTest(unittest.TestCase):
     def test_archive_that_cannot_be_opened(self):
         locked = os.path.join(self.inp, "TITLE.DAT")
         os.chmod(locked, 0)
-        if os.access(locked, os.R_OK):
-            self.skipTest("running with the power to read every file")
+        os.chmod(self.work, 0o755)  # others may look in, not read TITLE.DAT
         self.check(["-c", "in/TITLE.DAT", "OUT"], "TITLE.DAT\n入力ﾌｧｲﾙが参照できません.\n", 1,
+                   prefix=e2e_util.without_root([self.work, self.inp, os.path.join(self.work, "OUT")]),
                    stderr=error_line("in/TITLE.DAT", errno.EACCES))
 
     def test_found_names_holding_a_colon_are_host_files(self):
@@ -295,4 +345,4 @@ class RunControlTest(unittest.TestCase):
                          console_bytes("\t" + UNSUPPORTED + "\n\n", True))
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

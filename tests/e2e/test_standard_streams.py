@@ -83,4 +83,4 @@ class TerminalOnStandardInput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -329,4 +329,4 @@ class TraceFileSafety(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -299,4 +299,4 @@ class HostSettings(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

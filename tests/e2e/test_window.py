@@ -479,23 +479,26 @@ class WhichRunsHaveAWindow(unittest.TestCase):
 
     def test_runs_without_a_window_convert(self):
         # Each case and the start of the one line it writes on standard error
-        # (with its end, "; converting"), or None for none.
+        # (ended by "; converting into OUT"), or None for none.
         window = window_support.build_has_window()
+        no_window = b"this build has no window (it was built without SDL2)"
         cases = [
-            ({}, None),  # no display at all
-            ({"DISPLAY": UNREACHABLE}, b"DISPLAY=:65000: cannot be opened (" if window else None),
+            ({}, b"no display"),
+            ({"DISPLAY": UNREACHABLE},
+             b"DISPLAY=:65000: cannot be opened (cannot connect to X server :65000)" if window else no_window),
             # libwayland, tried only where it can find a display, says nothing itself.
             ({"WAYLAND_DISPLAY": NO_WAYLAND},
              b"WAYLAND_DISPLAY=%s: cannot be opened (XDG_RUNTIME_DIR is not set)" % NO_WAYLAND.encode()
-             if window else None),
+             if window else no_window),
             ({"WAYLAND_DISPLAY": NO_WAYLAND, "XDG_RUNTIME_DIR": "a folder"},
-             b"WAYLAND_DISPLAY=%s: cannot be opened (" % NO_WAYLAND.encode() if window else None),
-            ({"DISPLAY": "8-bit"}, b"DISPLAY=:*: cannot show the pictures' colours (" if window else None),
-            ({"DISPLAY": "virtual", "DATVISTA_SCREEN": "off"}, None),
-            ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, None),  # SDL2 can draw, but into nothing
+             b"WAYLAND_DISPLAY=%s: cannot be opened (" % NO_WAYLAND.encode() if window else no_window),
+            ({"DISPLAY": "8-bit"}, b"DISPLAY=:*: cannot show the pictures' colours (" if window else no_window),
+            ({"DISPLAY": "virtual", "DATVISTA_SCREEN": "off"}, None),  # as asked
+            # SDL2 can draw, but into nothing: as SDL2 was told.
+            ({"DISPLAY": "virtual", "SDL_VIDEODRIVER": "dummy"}, None if window else no_window),
         ]
         if not window:
-            cases.append(({"DISPLAY": "virtual"}, None))
+            cases.append(({"DISPLAY": "virtual"}, no_window))
         for n, (case, told) in enumerate(cases):
             with self.subTest(**case):
                 out = self.work.fresh("out%d" % n)
@@ -507,7 +510,7 @@ class WhichRunsHaveAWindow(unittest.TestCase):
                     lines = run.stderr.splitlines()
                     self.assertEqual(len(lines), 1, run.stderr)
                     self.assert_told(lines[0], b"datvista: " + told)
-                    self.assertTrue(lines[0].endswith(b"); converting"), run.stderr)
+                    self.assertTrue(lines[0].endswith(b"; converting into " + out.encode()), run.stderr)
                 self.assertEqual(run.stdout, self.work.converted_stdout)
                 self.assertEqual(self.work.same_as_converted(out), sorted(os.listdir(self.work.converted)))
 
@@ -563,4 +566,4 @@ class WhichRunsHaveAWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    e2e_util.main()

@@ -31,8 +31,8 @@
 
 #include "output/screen/hardware.h"
 #include "output/screen/screen.h"
-#include "platform/caption.h"
-#include "platform/key_codes.h"
+#include "platform/host/caption.h"
+#include "platform/host/key_codes.h"
 #include "platform/host_start.h"
 #include "platform/pc98/board.h"
 #include "platform/pc98/memory.h"

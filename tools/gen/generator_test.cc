@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/layout_table.h"
 #include "tools/gen/gen_archives.h"
 
 namespace {
@@ -27,6 +28,45 @@ TEST(Generator, RawArchivesHaveTheirExactLayoutSizes) {
     ASSERT_TRUE(gen_build_archive(c.name, gen_default_seed, a)) << c.name;
     EXPECT_EQ(a.bytes.size(), c.size) << c.name;
     EXPECT_EQ(a.pictures.size(), c.pictures) << c.name;
+  }
+}
+
+// The generator states each archive's layout in its own words; they must be
+// the program's: an archive for every base name of the program's table (and
+// no other), of the kind, records, depth, sizes and offsets its layout reads.
+TEST(Generator, WritesAnArchiveForEveryNameOfTheLayoutTable) {
+  ASSERT_EQ(gen_archive_defs().size(), static_cast<size_t>(layout_name_count));
+  for (int i = 0; i < layout_name_count; ++i) {
+    const layout_name& row = layout_names[i];
+    SCOPED_TRACE(row.name);
+    const gen_archive_def* def = gen_find_archive(row.name);
+    ASSERT_NE(def, nullptr);
+    const archive_layout& layout = *row.layout;
+    switch (layout.kind) {
+      case layout_kind::colour_records:
+      case layout_kind::hito_records: {
+        ASSERT_EQ(def->layout, gen_raw);
+        EXPECT_EQ(def->records, layout.records);
+        EXPECT_EQ(def->colours, layout.colours);
+        ASSERT_EQ(def->parts.size(), layout.kind == layout_kind::hito_records ? 2u : 1u);
+        EXPECT_EQ(def->parts[0].width, layout.width);
+        EXPECT_EQ(def->parts[0].height, layout.height);
+        EXPECT_EQ(def->parts[0].bits, layout.colours == 16 ? 4 : 8);
+        if (def->parts.size() == 2) {
+          EXPECT_EQ(def->parts[1].width, hito_second_width);
+          EXPECT_EQ(def->parts[1].height, hito_second_height);
+        }
+        break;
+      }
+      case layout_kind::single_tim:
+        EXPECT_EQ(def->layout, gen_single_tim);
+        EXPECT_EQ(def->offsets, std::vector<uint32_t>{0});
+        break;
+      case layout_kind::tim_table:
+        EXPECT_TRUE(def->layout == gen_tim_pair || def->layout == gen_tim_table);
+        EXPECT_EQ(def->offsets, std::vector<uint32_t>(layout.entries->offsets, layout.entries->offsets + layout.entries->entries));
+        break;
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using put_test::bmp_spec;
+using put_test::bmp_shape;
 using put_test::bytes;
 using put_test::make_bmp;
 using put_test::sample_picture;
@@ -31,12 +31,12 @@ TEST(BmpReader, ReadsEveryHeaderSizeRowOrderAndDepth) {
         SCOPED_TRACE(testing::Message() << header << "-byte header, " << bits << " bits, "
                                         << (top_down ? "top-down" : "bottom-up"));
         const picture_file want = sample_picture(5, 3, bits <= 8, bits == 4 ? 16 : 200);
-        bmp_spec spec;
-        spec.header = header;
-        spec.bits = bits;
-        spec.top_down = top_down;
+        bmp_shape shape;
+        shape.header = header;
+        shape.bits = bits;
+        shape.top_down = top_down;
         picture_file got;
-        const put_status s = read_bmp(make_bmp(want, spec), got);
+        const put_status s = read_bmp(make_bmp(want, shape), got);
         ASSERT_TRUE(s.ok()) << s.reason;
         if (bits == 8) {
           // The whole 8-bit table is read; the sample's 200 colours come first.
@@ -62,14 +62,14 @@ TEST(BmpReader, ReadsPlainBitFields) {
     SCOPED_TRACE(testing::Message() << c.header << "-byte header, compression " << c.compression << ", " << c.bits
                                     << " bits");
     const picture_file want = sample_picture(3, 2, c.bits <= 8);
-    bmp_spec spec;
-    spec.header = c.header;
-    spec.bits = c.bits;
-    spec.compression = c.compression;
-    spec.masks[3] = c.alpha;
-    spec.colours_used = c.bits <= 8 ? 16 : 0;
+    bmp_shape shape;
+    shape.header = c.header;
+    shape.bits = c.bits;
+    shape.compression = c.compression;
+    shape.masks[3] = c.alpha;
+    shape.colours_used = c.bits <= 8 ? 16 : 0;
     picture_file got;
-    const put_status s = read_bmp(make_bmp(want, spec), got);
+    const put_status s = read_bmp(make_bmp(want, shape), got);
     ASSERT_TRUE(s.ok()) << s.reason;
     expect_same_picture(got, want);
   }
@@ -77,10 +77,10 @@ TEST(BmpReader, ReadsPlainBitFields) {
 
 TEST(BmpReader, TableOfColoursUsedIsTheFilesTable) {
   const picture_file want = sample_picture(4, 2, true, 5);
-  bmp_spec spec;
-  spec.colours_used = 5;
+  bmp_shape shape;
+  shape.colours_used = 5;
   picture_file got;
-  ASSERT_TRUE(read_bmp(make_bmp(want, spec), got).ok());
+  ASSERT_TRUE(read_bmp(make_bmp(want, shape), got).ok());
   expect_same_picture(got, want);
 }
 
@@ -89,17 +89,17 @@ TEST(BmpReader, TableOfColoursUsedIsTheFilesTable) {
 TEST(BmpReader, RefusesWithTheReason) {
   struct refusal_case {
     const char* what;
-    std::function<void(bmp_spec&)> spec;
+    std::function<void(bmp_shape&)> shape;
     std::function<void(bytes&)> change;
     const char* reason;
   } cases[] = {
-      {"RLE8", [](bmp_spec& s) { s.compression = 1; }, nullptr, "RLE-compressed BMP (RLE8): save it uncompressed"},
-      {"RLE4", [](bmp_spec& s) { s.bits = 4; s.compression = 2; }, nullptr, "RLE-compressed BMP (RLE4)"},
-      {"16-bit bit fields", [](bmp_spec& s) { s.header = 124; s.bits = 32; s.compression = 3; s.masks[0] = 0xF800; },
+      {"RLE8", [](bmp_shape& s) { s.compression = 1; }, nullptr, "RLE-compressed BMP (RLE8): save it uncompressed"},
+      {"RLE4", [](bmp_shape& s) { s.bits = 4; s.compression = 2; }, nullptr, "RLE-compressed BMP (RLE4)"},
+      {"16-bit bit fields", [](bmp_shape& s) { s.header = 124; s.bits = 32; s.compression = 3; s.masks[0] = 0xF800; },
        nullptr, "BMP bit fields red 0000F800, green 0000FF00, blue 000000FF: only the plain"},
-      {"swapped masks", [](bmp_spec& s) { s.bits = 32; s.compression = 3; s.masks[0] = 0xFF; s.masks[2] = 0xFF0000; },
+      {"swapped masks", [](bmp_shape& s) { s.bits = 32; s.compression = 3; s.masks[0] = 0xFF; s.masks[2] = 0xFF0000; },
        nullptr, "BMP bit fields red 000000FF"},
-      {"JPEG", [](bmp_spec& s) { s.compression = 4; }, nullptr, "BMP holding a JPEG picture"},
+      {"JPEG", [](bmp_shape& s) { s.compression = 4; }, nullptr, "BMP holding a JPEG picture"},
       {"16 bits", nullptr, [](bytes& b) { b[28] = 16; }, "16-bit BMP: 4- and 8-bit indexed and 24- and 32-bit colour BMPs are read"},
       {"1 bit", nullptr, [](bytes& b) { b[28] = 1; }, "1-bit BMP"},
       {"OS/2 header", nullptr, [](bytes& b) { b[14] = 12; }, "BMP header of 12 bytes: headers of 40, 108 and 124"},
@@ -110,9 +110,9 @@ TEST(BmpReader, RefusesWithTheReason) {
       {"no header", nullptr, [](bytes& b) { b.resize(10); }, "truncated BMP: 10 bytes"},
       {"pixels in the table", nullptr, [](bytes& b) { b[10] = 60; }, "corrupt BMP: its pixels start at byte 60"},
       {"pixels offset past the end", nullptr, [](bytes& b) { b[12] = 1; }, "truncated BMP: its pixels end at byte"},
-      {"more colours than 8 bits", [](bmp_spec& s) { s.colours_used = 16; }, [](bytes& b) { b[47] = 1; },
+      {"more colours than 8 bits", [](bmp_shape& s) { s.colours_used = 16; }, [](bytes& b) { b[47] = 1; },
        "corrupt BMP: 272 colours in a 8-bit table"},
-      {"index past the table", [](bmp_spec& s) { s.colours_used = 16; }, [](bytes& b) { b[b.size() - 4] = 16; },
+      {"index past the table", [](bmp_shape& s) { s.colours_used = 16; }, [](bytes& b) { b[b.size() - 4] = 16; },
        "pixel (0, 0) has index 16, past the file's colour table of 16 entries"},
       {"width 0", nullptr, [](bytes& b) { b[18] = 0; }, "corrupt BMP: size 0 x 2"},
       {"height 0", nullptr, [](bytes& b) { b[22] = 0; }, "corrupt BMP: size 4 x 0"},
@@ -124,10 +124,10 @@ TEST(BmpReader, RefusesWithTheReason) {
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
-    bmp_spec spec;
-    spec.colours_used = 16;
-    if (c.spec) c.spec(spec);
-    bytes file = make_bmp(sample_picture(4, 2, spec.bits <= 8), spec);
+    bmp_shape shape;
+    shape.colours_used = 16;
+    if (c.shape) c.shape(shape);
+    bytes file = make_bmp(sample_picture(4, 2, shape.bits <= 8), shape);
     if (c.change) c.change(file);
     picture_file got;
     got.width = 9;

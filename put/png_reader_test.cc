@@ -16,7 +16,7 @@ using put_test::bytes;
 
 // A PNG made by libpng's writer from one sample a byte (two, big-endian, at
 // 16 bits), packed to `depth` by libpng.
-struct png_spec {
+struct png_shape {
   int width = 5;
   int height = 3;
   int colour_type = PNG_COLOR_TYPE_PALETTE;
@@ -39,26 +39,26 @@ void flush_nothing(png_structp) {}
   std::abort();
 }
 
-bytes make_png(const png_spec& spec) {
+bytes make_png(const png_shape& shape) {
   bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, writer_failed, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, write_to, flush_nothing);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, shape.width, shape.height, shape.depth, shape.colour_type,
+               shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (const rgb& c : spec.palette) palette.push_back(png_color{c.r, c.g, c.b});
+  for (const rgb& c : shape.palette) palette.push_back(png_color{c.r, c.g, c.b});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_byte alpha[1] = {0};
   png_color_16 grey_key{};
-  if (spec.transparency) png_set_tRNS(png, info, alpha, 1, &grey_key);
+  if (shape.transparency) png_set_tRNS(png, info, alpha, 1, &grey_key);
   png_write_info(png, info);
-  if (spec.depth < 8) png_set_packing(png);
+  if (shape.depth < 8) png_set_packing(png);
   const int passes = png_set_interlace_handling(png);
-  const size_t row = spec.samples.size() / static_cast<size_t>(spec.height);
+  const size_t row = shape.samples.size() / static_cast<size_t>(shape.height);
   for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < spec.height; ++y) png_write_row(png, spec.samples.data() + static_cast<size_t>(y) * row);
+    for (int y = 0; y < shape.height; ++y) png_write_row(png, shape.samples.data() + static_cast<size_t>(y) * row);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -129,20 +129,20 @@ TEST(PngReader, IndexedFilesKeepPaletteAndIndexes) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << depth << "-bit palette" << (interlaced ? ", interlaced" : ""));
       const int entries = depth == 8 ? 200 : 1 << depth;
-      png_spec spec;
-      spec.depth = depth;
-      spec.interlaced = interlaced;
-      spec.palette = palette_of(entries);
-      spec.samples = samples(15, 1, entries);
-      spec.transparency = depth == 2;
+      png_shape shape;
+      shape.depth = depth;
+      shape.interlaced = interlaced;
+      shape.palette = palette_of(entries);
+      shape.samples = samples(15, 1, entries);
+      shape.transparency = depth == 2;
       picture_file got;
-      const put_status s = read_png(make_png(spec), got);
+      const put_status s = read_png(make_png(shape), got);
       ASSERT_TRUE(s.ok()) << s.reason;
       EXPECT_EQ(got.width, 5);
       EXPECT_EQ(got.height, 3);
       EXPECT_TRUE(got.indexed);
-      EXPECT_EQ(got.table, spec.palette);
-      EXPECT_EQ(got.pixels, spec.samples);
+      EXPECT_EQ(got.table, shape.palette);
+      EXPECT_EQ(got.pixels, shape.samples);
     }
 }
 
@@ -161,20 +161,20 @@ TEST(PngReader, ColourTypesReadAsRgb) {
   for (const colour_case& c : cases) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (interlaced ? ", interlaced" : ""));
-      png_spec spec;
-      spec.colour_type = c.colour_type;
-      spec.depth = c.depth;
-      spec.interlaced = interlaced;
-      spec.samples = samples(15, c.channels, 1 << c.depth);
-      spec.transparency = c.colour_type == PNG_COLOR_TYPE_GRAY;
+      png_shape shape;
+      shape.colour_type = c.colour_type;
+      shape.depth = c.depth;
+      shape.interlaced = interlaced;
+      shape.samples = samples(15, c.channels, 1 << c.depth);
+      shape.transparency = c.colour_type == PNG_COLOR_TYPE_GRAY;
       picture_file got;
-      const put_status s = read_png(make_png(spec), got);
+      const put_status s = read_png(make_png(shape), got);
       ASSERT_TRUE(s.ok()) << s.reason;
       ASSERT_FALSE(got.indexed);
       ASSERT_EQ(got.pixels.size(), 15u * 3);
       const int scale = 255 / ((1 << c.depth) - 1);
       for (int i = 0; i < 15; ++i) {
-        const uint8_t* sample = &spec.samples[static_cast<size_t>(i * c.channels)];
+        const uint8_t* sample = &shape.samples[static_cast<size_t>(i * c.channels)];
         const bool grey = c.channels < 3;
         for (int k = 0; k < 3; ++k)
           ASSERT_EQ(got.pixels[static_cast<size_t>(i * 3 + k)], (grey ? sample[0] : sample[k]) * scale) << "pixel " << i;
@@ -184,12 +184,12 @@ TEST(PngReader, ColourTypesReadAsRgb) {
 }
 
 TEST(PngReader, RefusesWithTheReason) {
-  png_spec good;
+  png_shape good;
   good.colour_type = PNG_COLOR_TYPE_RGB;
   good.samples = samples(15, 3, 256);
   const bytes file = make_png(good);
 
-  png_spec wide = good;
+  png_shape wide = good;
   wide.depth = 16;
   wide.samples = samples(15, 6, 256);
 
@@ -197,7 +197,7 @@ TEST(PngReader, RefusesWithTheReason) {
   bad_crc[30] ^= 1;  // inside IHDR
   bytes bad_data = file;
   bad_data[bad_data.size() - 20] ^= 0x55;  // inside IDAT
-  png_spec absurd;
+  png_shape absurd;
   absurd.colour_type = PNG_COLOR_TYPE_GRAY;
   absurd.depth = 1;
   absurd.width = 40000;

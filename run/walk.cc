@@ -64,7 +64,8 @@ static void report_no_match(const char* pattern, int why) {
   static char hint[2 * host_path_max];
   no_match_hint(pattern, why, hint, sizeof hint);
   console_flush();  // the banner first, also where both streams go to one file
-  std::fprintf(stderr, "datvista: %s: no matching file%s\n", pattern, hint);
+  const std::string said = std::string("no matching file") + hint;
+  console_error_line(pattern, said.c_str());  // the pattern as names are shown
 }
 
 // The archive at `path`: its console line, its catalogue handed to the

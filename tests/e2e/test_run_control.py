@@ -194,6 +194,7 @@ class RunControlTest(unittest.TestCase):
             (["-c", "in/*.XYZ"], nothing, no_match("in/*.XYZ")),
             (["-c", "in/NOPE*.DAT"], nothing, no_match("in/NOPE*.DAT")),
             (["-c", "missing/*.DAT"], nothing, no_match("missing/*.DAT")),
+            (["-c", "in/X\x1b[2J*.DAT"], nothing, no_match("in/X?[2J*.DAT")),  # shown, never sent raw
             (["-c", "A:*.DAT"], nothing, no_match("A:*.DAT")),     # a drive names no host file
             (["-c", "in/FOO"], nothing, no_match("in/FOO")),
             (["-c", "in"], nothing, no_match("in", folder % "in/")),

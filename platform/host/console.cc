@@ -1,9 +1,6 @@
 #include "platform/host/console.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <iterator>
 
 #include "platform/host/ascii.h"
+#include "platform/host/dos_path.h"
 
 // Shift-JIS (code page 932) codes of the full-width characters that the
 // program's texts use, by Unicode code point in ascending order. Half-width
@@ -41,23 +39,10 @@ static const sjis_pair sjis_table[] = {
     {0x9CF4, 0x96C2},
 };
 
-static console_sink_fn console_sink = nullptr;
-static bool encoding_chosen = false;
-static console_encoding chosen_encoding = console_encoding::utf8;
-
-static void emit(const char* data, size_t size) {
-  if (size == 0) return;
-  if (console_sink) {
-    console_sink(data, size);
-  } else {
-    std::fwrite(data, 1, size, stdout);
-  }
-}
-
 // --- choosing the encoding -------------------------------------------------
 
 // Codeset names are compared without regard to case, "-" and "_".
-static bool codeset_is_shift_jis(const char* codeset) {
+bool codeset_is_shift_jis(const char* codeset) {
   static const char* const names[] = {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI", "IBM943"};
   char folded[16];
   size_t length = 0;
@@ -71,42 +56,6 @@ static bool codeset_is_shift_jis(const char* codeset) {
     if (std::strcmp(folded, name) == 0) return true;
   }
   return false;
-}
-
-// The codeset part ("SJIS" of "ja_JP.SJIS@mod") of the first locale variable
-// that is set, for a locale that the system has not generated.
-static const char* codeset_from_environment() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (!value || !*value) continue;
-    const char* dot = std::strchr(value, '.');
-    return dot ? dot + 1 : "";
-  }
-  return "";
-}
-
-static console_encoding encoding_from_environment() {
-  // Keep the rest of the program in the locale it had (the C locale).
-  char previous[256] = "C";
-  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
-    std::snprintf(previous, sizeof previous, "%s", current);
-  }
-  bool shift_jis;
-  if (std::setlocale(LC_CTYPE, "")) {
-    shift_jis = codeset_is_shift_jis(nl_langinfo(CODESET));
-    std::setlocale(LC_CTYPE, previous);
-  } else {
-    shift_jis = codeset_is_shift_jis(codeset_from_environment());
-  }
-  return shift_jis ? console_encoding::shift_jis : console_encoding::utf8;
-}
-
-console_encoding console_current_encoding() {
-  if (!encoding_chosen) {
-    chosen_encoding = encoding_from_environment();
-    encoding_chosen = true;
-  }
-  return chosen_encoding;
 }
 
 // --- UTF-8 to Shift-JIS ----------------------------------------------------
@@ -165,7 +114,7 @@ static size_t convert_one(const unsigned char* p, size_t* consumed, unsigned cha
 // Converts character by character through a small buffer, so texts of any
 // length pass; a character without a Shift-JIS form goes out as its UTF-8
 // bytes rather than being lost.
-static void write_shift_jis(const char* text) {
+void console::write_shift_jis(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   char buffer[256];
   size_t used = 0;
@@ -221,9 +170,9 @@ static int sjis_character(const unsigned char* s, size_t left) {
   return trail ? 2 : -1;
 }
 
-void name_as_shown(const char* name, char* out, size_t cap) {
+void name_as_shown(const char* name, char* out, size_t cap, console_encoding encoding) {
   if (cap == 0) return;
-  const bool sjis = console_current_encoding() == console_encoding::shift_jis;
+  const bool sjis = encoding == console_encoding::shift_jis;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
   size_t left = std::strlen(name);
   size_t used = 0;
@@ -247,49 +196,79 @@ void name_as_shown(const char* name, char* out, size_t cap) {
   out[used] = 0;
 }
 
+void path_as_shown(const char* dos_path, char* out, size_t cap, console_encoding encoding) {
+  if (cap == 0) return;
+  const bool host_form = !names_drive(dos_path);
+  size_t length = 0;
+  for (const char* p = dos_path; *p && length + 1 < cap; ++p) out[length++] = host_form && *p == '\\' ? '/' : *p;
+  out[length] = 0;
+  name_as_shown(out, out, cap, encoding);
+}
+
+std::string as_shown(const std::string& text, console_encoding encoding) {
+  std::string shown(text);
+  name_as_shown(shown.c_str(), shown.data(), shown.size() + 1, encoding);
+  shown.resize(std::strlen(shown.c_str()));
+  return shown;
+}
+
 // --- output ----------------------------------------------------------------
 
-void console_write(const char* text) {
-  if (console_current_encoding() == console_encoding::shift_jis) {
+console::console(host& system)
+    : system_(system),
+      encoding_(codeset_is_shift_jis(system.locale_codeset().c_str()) ? console_encoding::shift_jis
+                                                                      : console_encoding::utf8) {}
+
+void console::emit(const char* data, size_t size) {
+  if (size == 0) return;
+  if (sink_) {
+    sink_(sink_context_, data, size);
+  } else {
+    system_.write_console(1, data, size, encoding_ == console_encoding::utf8);
+  }
+}
+
+void console::write(const char* text) {
+  if (encoding_ == console_encoding::shift_jis) {
     write_shift_jis(text);
   } else {
     emit(text, std::strlen(text));
   }
 }
 
-void console_write_raw(const char* bytes) { emit(bytes, std::strlen(bytes)); }
+void console::write_raw(const char* bytes) { emit(bytes, std::strlen(bytes)); }
 
-void console_write_name(const char* name) {
+void console::write_name(const char* name) {
   char shown[512];  // a directory entry's name is at most 255 bytes
-  name_as_shown(name, shown, sizeof shown);
+  name_as_shown(name, shown, sizeof shown, encoding_);
   emit(shown, std::strlen(shown));
 }
-// A text of any length as it is shown; null where no room can be had.
-static char* shown_copy(const char* text) {
-  const size_t room = std::strlen(text) + 1;
-  char* shown = static_cast<char*>(std::malloc(room));
-  if (shown) name_as_shown(text, shown, room);
+
+// Standard error's line, as it stands.
+static void write_error(host& system, console& out, const std::string& line, console_encoding encoding) {
+  out.flush();
+  const std::string text = "datvista: " + line + "\n";
+  system.write_console(2, text.data(), text.size(), encoding == console_encoding::utf8);
+}
+
+void console::error_text(const char* line) { write_error(system_, *this, as_shown(line, encoding_), encoding_); }
+
+void console::error_line(const char* what, const char* why) {
+  write_error(system_, *this, as_shown(what, encoding_) + ": " + as_shown(why, encoding_), encoding_);
+}
+
+void console::flush() {
+  if (!sink_) system_.flush_console();
+}
+
+void console::set_sink(console_sink_fn sink, void* context) {
+  sink_ = sink;
+  sink_context_ = context;
+}
+
+std::string console::shown_path(const char* dos_path) const {
+  std::string shown(std::strlen(dos_path) + 1, '\0');
+  path_as_shown(dos_path, shown.data(), shown.size(), encoding_);
+  shown.resize(std::strlen(shown.c_str()));
   return shown;
-}
-
-void console_error_line(const char* what, const char* why) {
-  char* shown_what = shown_copy(what);
-  char* shown_why = shown_copy(why);
-  std::fprintf(stderr, "datvista: %s: %s\n", shown_what ? shown_what : what, shown_why ? shown_why : why);
-  std::free(shown_what);
-  std::free(shown_why);
-}
-
-void console_flush() { std::fflush(stdout); }
-void console_set_sink(console_sink_fn sink) { console_sink = sink; }
-
-void console_set_encoding(console_encoding encoding) {
-  chosen_encoding = encoding;
-  encoding_chosen = true;
-}
-
-void console_reset() {
-  console_sink = nullptr;
-  encoding_chosen = false;
-  chosen_encoding = console_encoding::utf8;
 }

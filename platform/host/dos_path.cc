@@ -47,15 +47,6 @@ bool split_path(const char* path, path_parts* parts) {
 
 bool names_drive(const char* dos_path) { return dos_path[0] != 0 && dos_path[1] == ':'; }
 
-void path_as_shown(const char* dos_path, char* out, size_t cap) {
-  if (cap == 0) return;
-  const bool host_form = !names_drive(dos_path);
-  size_t length = 0;
-  for (const char* p = dos_path; *p && length + 1 < cap; ++p) out[length++] = host_form && *p == '\\' ? '/' : *p;
-  out[length] = 0;
-  name_as_shown(out, out, cap);
-}
-
 bool to_host_path(const char* dos_path, char* out, size_t cap) {
   if (names_drive(dos_path)) {
     errno = ENOENT;

@@ -23,11 +23,6 @@ bool split_path(const char* path, path_parts* parts);
 // taken for a drive). Such a path names no host file.
 bool names_drive(const char* dos_path);
 
-// A DOS-form path as messages show it to the user: "\" written as "/", as
-// the host writes paths, except in a drive path, which names no host file and
-// is shown as it was given; its characters as name_as_shown (console.h)
-// shows them. Cut to fit `cap`.
-void path_as_shown(const char* dos_path, char* out, size_t cap);
 
 // Turns a DOS-form path into a host path ("\" becomes "/"). Returns false,
 // with errno set, for a path that names a drive (ENOENT: it names no host

@@ -1,0 +1,336 @@
+// Files made whole or not at all: each written under a fresh hidden name in
+// its folder (DIR/.NAME.TAG.part, TAG random, created exclusively and never
+// through a link), then renamed to its own name, which replaces a link
+// planted there rather than following it.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/ending_posix.h"
+#include "platform/host/host_posix.h"
+
+namespace {
+
+constexpr int name_attempts = 16;
+constexpr size_t name_max = 255;
+// ".", ".", 16 hexadecimal digits, ".part" around the name.
+constexpr size_t temp_name_extra = 1 + 1 + 16 + 5;
+
+// Names are random so that nobody can plant a file under one in advance
+// (O_EXCL would make the create fail, a denial rather than a harm).
+uint64_t mixed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+uint64_t name_key() {
+  static const uint64_t key = [] {
+    uint64_t k = 0;
+    if (getrandom(&k, sizeof k, GRND_NONBLOCK) == sizeof k) return k;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+                 static_cast<uint64_t>(getpid()) << 40);
+  }();
+  return key;
+}
+
+std::atomic<uint64_t> names_made{0};
+
+// How much of `name` a temporary name keeps: all of it where it fits the
+// name limit, else its start, cut at a character's boundary.
+size_t kept_length(const char* name) {
+  size_t length = std::strlen(name);
+  if (length + temp_name_extra <= name_max) return length;
+  length = name_max - temp_name_extra;
+  while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
+// A new file ".NAME.TAG.part" in the folder `dir_fd`: its descriptor, its
+// name in `made` (room name_max + 1), or -1 with errno set.
+int create_fresh(int dir_fd, const char* name, char* made) {
+  const int kept = static_cast<int>(kept_length(name));
+  int fd = -1;
+  for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
+    const unsigned long long tag = mixed(name_key() ^ ++names_made);
+    std::snprintf(made, name_max + 1, ".%.*s.%016llx.part", kept, name, tag);
+    fd = openat(dir_fd, made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
+// The folder part and the name part of a host path ("." for a bare name,
+// "/" at the root).
+void split_host_path(const std::string& path, std::string* folder, std::string* name) {
+  const char* text = path.c_str();
+  const char* slash = std::strrchr(text, '/');
+  if (!slash) {
+    *folder = std::string(1, '.');
+    *name = std::string(text);
+    return;
+  }
+  *folder = std::string(text, slash == text ? 1 : static_cast<size_t>(slash - text));
+  *name = std::string(slash + 1);
+}
+
+file_id id_of(const struct stat& st) {
+  return file_id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Ends a whole file's life: closed (where still open), let go, forgotten.
+void forget(whole_file& file, bool remove) {
+  whole_file_state* s = file.state;
+  if (!s) return;
+  if (s->fd >= 0) close(s->fd);
+  if (remove) unlinkat(s->dir_fd, ending_temp_name(s->held), 0);
+  ending_let_go(s->held);
+  delete s;
+  file.state = nullptr;
+}
+
+}  // namespace
+
+int posix_host::folder_for(const std::string& folder_path, int* error) {
+  std::lock_guard<std::mutex> lock(folder_lock_);
+  if (folder_fd_ >= 0 && folder_path == folder_path_) return folder_fd_;
+  const int fd = open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    close(fd);
+    return -1;
+  }
+  // The folder before stays open: files still held in it name it.
+  folder_path_ = folder_path;
+  folder_fd_ = fd;
+  folder_id_ = id_of(st);
+  return fd;
+}
+
+int posix_host::create_whole(const char* path, const create_rules& rules, whole_file* out) {
+  out->state = nullptr;
+  std::string host_path, folder, name;
+  int error = 0;
+  if (!posix_path(path, &host_path, &error)) return error;
+  split_host_path(host_path, &folder, &name);
+  if (name.size() > name_max) return ENAMETOOLONG;
+  const int dir = folder_for(folder, &error);
+  if (dir < 0) return error;
+  file_id folder_id;
+  {
+    std::lock_guard<std::mutex> lock(folder_lock_);
+    folder_id = folder_id_;
+  }
+  // The refusals hold for the name, and for what a link there names; only
+  // a folder that may hold such a file is asked.
+  struct stat st;
+  const bool may_be_reserved = reserved_ && (folder_id == reserved_folder_ || reserved_file_known_);
+  const bool may_be_kept = rules.keep && folder_id == rules.keep_folder;
+  if ((may_be_reserved || may_be_kept) && fstatat(dir, name.c_str(), &st, 0) == 0) {
+    if (may_be_kept && id_of(st) == *rules.keep) return EEXIST;
+    if (may_be_reserved && reserved_file_known_ && id_of(st) == reserved_file_) return host_error_reserved;
+  }
+  if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
+
+  char made[name_max + 1];
+  const int fd = create_fresh(dir, name.c_str(), made);
+  if (fd < 0) return errno;
+  held_file* held = ending_hold(dir, made, name.c_str());
+  if (!held) {
+    close(fd);
+    unlinkat(dir, made, 0);
+    return ENOMEM;
+  }
+  ending_install();
+  out->state = new whole_file_state{fd, dir, held, 0};
+  return 0;
+}
+
+int posix_host::write(whole_file& file, const void* data, size_t size) {
+  whole_file_state* s = file.state;
+  if (!s) return EBADF;
+  if (s->error != 0) return s->error;
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(s->fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      s->error = n == 0 ? EIO : errno;
+      return s->error;
+    }
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+commit_end posix_host::commit(whole_file& file, int* error) {
+  whole_file_state* s = file.state;
+  if (!s) {
+    *error = EBADF;
+    return commit_end::not_written;
+  }
+  if (s->error != 0) {
+    *error = s->error;
+    forget(file, true);
+    return commit_end::not_written;
+  }
+  const int closed = close(s->fd);
+  s->fd = -1;
+  if (closed != 0) {
+    *error = errno;
+    forget(file, true);
+    return commit_end::not_written;
+  }
+  if (renameat(s->dir_fd, ending_temp_name(s->held), s->dir_fd, ending_final_name(s->held)) != 0) {
+    *error = errno;
+    forget(file, true);
+    return commit_end::not_placed;
+  }
+  forget(file, false);
+  return commit_end::placed;
+}
+
+void posix_host::discard(whole_file& file) {
+  const int before = errno;
+  forget(file, true);
+  errno = before;
+}
+
+int posix_host::cut_back(whole_file& file, int64_t length) {
+  if (!file.state) return EBADF;
+  return ftruncate(file.state->fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
+void posix_host::commit_now(whole_file& file) {
+  whole_file_state* s = file.state;
+  if (!s) return;
+  renameat(s->dir_fd, ending_temp_name(s->held), s->dir_fd, ending_final_name(s->held));
+}
+
+void posix_host::reserve(const char* path, const char* why) {
+  reserved_ = false;
+  reserved_file_known_ = false;
+  if (!path) return;
+  std::string host_path, folder;
+  int error = 0;
+  if (!posix_path(path, &host_path, &error)) return;
+  split_host_path(host_path, &folder, &reserved_name_);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return;
+  reserved_folder_ = id_of(st);
+  if (stat(host_path.c_str(), &st) == 0) {
+    reserved_file_ = id_of(st);
+    reserved_file_known_ = true;
+  }
+  reserved_why_ = why ? why : "";
+  reserved_ = true;
+}
+
+// --- a set of files put in place together --------------------------------
+
+namespace {
+
+// One file of the set, as its renames go.
+struct placing {
+  whole_file_state* state = nullptr;
+  int dir = -1;
+  char aside[name_max + 1] = {};  // the file it replaces, kept under a hidden name
+  bool had_old = false;
+  bool placed = false;
+};
+
+// Moves the file under `name` in `dir` aside under a fresh hidden name; false
+// where none is there. A name that cannot be had is an error in *error.
+bool move_aside(int dir, const char* name, char* aside, int* error) {
+  struct stat st;
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    const unsigned long long tag = mixed(name_key() ^ ++names_made);
+    std::snprintf(aside, name_max + 1, ".%.*s.%016llx.old", static_cast<int>(kept_length(name)), name, tag);
+    if (faccessat(dir, aside, F_OK, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (renameat(dir, name, dir, aside) == 0) return true;
+    *error = errno;
+    return false;
+  }
+  *error = EEXIST;
+  return false;
+}
+
+// Puts back what the renames of `done` changed: each new file removed from
+// its name, the old one (if any) renamed back.
+void undo(std::vector<placing>& done) {
+  for (auto p = done.rbegin(); p != done.rend(); ++p) {
+    const char* name = ending_final_name(p->state->held);
+    if (p->placed) unlinkat(p->dir, name, 0);
+    if (p->had_old) renameat(p->dir, p->aside, p->dir, name);
+  }
+}
+
+}  // namespace
+
+int posix_host::commit_together(std::span<whole_file* const> files, size_t* failed) {
+  // Every file whole on disk, and its folder, before the first rename: a
+  // power loss leaves the old set, never a new name on an empty file.
+  int error = 0;
+  for (size_t i = 0; i < files.size() && error == 0; ++i) {
+    whole_file_state* s = files[i]->state;
+    if (!s) error = EBADF;
+    else if (s->error != 0) error = s->error;
+    else if (fsync(s->fd) != 0 || close(s->fd) != 0) error = errno;
+    if (s && error == 0) s->fd = -1;
+    if (error != 0) *failed = i;
+  }
+  for (size_t i = 0; i < files.size() && error == 0; ++i)
+    if (fsync(files[i]->state->dir_fd) != 0 && errno != EINVAL) {
+      error = errno;
+      *failed = i;
+    }
+  if (error != 0) {
+    for (whole_file* f : files) forget(*f, true);
+    return error;
+  }
+
+  std::vector<placing> done;
+  {
+    // No signal ends the process half-way through the renames.
+    ending_signals_held hold;
+    for (size_t i = 0; i < files.size(); ++i) {
+      placing p;
+      p.state = files[i]->state;
+      p.dir = p.state->dir_fd;
+      const int dir = p.dir;
+      const char* name = ending_final_name(p.state->held);
+      p.had_old = move_aside(dir, name, p.aside, &error);
+      if (error == 0 && renameat(dir, ending_temp_name(p.state->held), dir, name) != 0) error = errno;
+      p.placed = error == 0;
+      done.push_back(p);
+      if (error != 0) {
+        *failed = i;
+        undo(done);
+        break;
+      }
+    }
+    for (whole_file* f : files) forget(*f, error != 0);
+  }
+  if (error != 0) return error;
+  for (const placing& p : done) {
+    if (p.had_old) unlinkat(p.dir, p.aside, 0);
+  }
+  for (const placing& p : done) fsync(p.dir);
+  return 0;
+}

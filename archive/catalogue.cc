@@ -1,6 +1,7 @@
 #include "archive/catalogue.h"
 
 #include <cstring>
+#include <memory>
 
 #include "archive/entry_numbers.h"
 #include "archive/tim.h"
@@ -82,8 +83,9 @@ static void add_tim_pictures(archive_catalogue* catalogue, const tim_header& tim
 }
 
 // Reads the header of a TIM at `at`; false for a record that is no supported TIM.
-static bool tim_at(FILE* stream, int64_t at, tim_header* tim) {
-  return cache_seek(stream, at, 0) == 0 && read_tim_header(stream, tim);
+static bool tim_at(const archive_catalogue* catalogue, int64_t at, tim_header* tim) {
+  cache_stream& via = *catalogue->reader;
+  return via.seek(catalogue->stream, at, 0) == 0 && read_tim_header(via, catalogue->stream, tim);
 }
 
 // How far the layout reads at an entry: a TIM to its last pixel byte; at an
@@ -104,7 +106,7 @@ static void note_entry(archive_catalogue* catalogue, int entry, int64_t at, cons
 static void read_single_tim(archive_catalogue* catalogue) {
   catalogue->entries = 1;
   tim_header tim;
-  const bool found = tim_at(catalogue->stream, 0, &tim);
+  const bool found = tim_at(catalogue, 0, &tim);
   note_entry(catalogue, 0, 0, found ? &tim : nullptr);
   if (!found) return;
   const bool numbered = tim.declared_tables > 1;
@@ -119,7 +121,7 @@ static void read_tim_table(archive_catalogue* catalogue, const tim_table& table)
   int pictures[max_tim_entries] = {};
   tim_header headers[max_tim_entries];
   for (int i = 0; i < table.entries; ++i) {
-    const bool found = tim_at(catalogue->stream, table.offsets[i], &headers[i]);
+    const bool found = tim_at(catalogue, table.offsets[i], &headers[i]);
     note_entry(catalogue, i, table.offsets[i], found ? &headers[i] : nullptr);
     if (found) pictures[i] = tim_picture_count(headers[i]);
   }
@@ -131,17 +133,19 @@ static void read_tim_table(archive_catalogue* catalogue, const tim_table& table)
   }
 }
 
-bool catalogue_open(const char* path, const archive_layout& layout, archive_catalogue* catalogue) {
+bool catalogue_open(cache_stream& reader, const char* path, const archive_layout& layout,
+                    archive_catalogue* catalogue, int* error) {
   *catalogue = archive_catalogue{};
   std::snprintf(catalogue->path, sizeof catalogue->path, "%s", path);
-  static path_parts parts;  // holds a host-sized directory: kept off the stack
-  split_path(path, &parts);
-  std::memcpy(catalogue->name, parts.name, sizeof catalogue->name);
-  std::memcpy(catalogue->ext, parts.ext, sizeof catalogue->ext);
+  auto parts = std::make_unique<path_parts>();  // holds a host-sized directory
+  split_path(path, parts.get());
+  std::memcpy(catalogue->name, parts->name, sizeof catalogue->name);
+  std::memcpy(catalogue->ext, parts->ext, sizeof catalogue->ext);
   catalogue->layout = &layout;
-  catalogue->stream = cache_open(path, "rb-");
+  catalogue->reader = &reader;
+  catalogue->stream = reader.open(path, "rb-", error);
   if (!catalogue->stream) return false;
-  if (cache_seek(catalogue->stream, 0, SEEK_END) == 0) catalogue->size = cache_tell(catalogue->stream);
+  if (reader.seek(catalogue->stream, 0, SEEK_END) == 0) catalogue->size = reader.tell(catalogue->stream);
   if (catalogue->size < 0) catalogue->size = 0;
   switch (layout.kind) {
     case layout_kind::colour_records:
@@ -159,7 +163,7 @@ bool catalogue_open(const char* path, const archive_layout& layout, archive_cata
 }
 
 void catalogue_close(archive_catalogue* catalogue) {
-  if (catalogue->stream) cache_close(catalogue->stream);
+  if (catalogue->stream) catalogue->reader->close(catalogue->stream);
   catalogue->stream = nullptr;
 }
 

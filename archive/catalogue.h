@@ -6,6 +6,7 @@
 #include "archive/layout_table.h"
 #include "archive/tim_offsets.h"
 #include "platform/host/dos_path.h"
+#include "stream/cache_stream.h"
 
 // The widest and tallest picture the program shows or writes: a TIM's frame
 // buffer limit (1024 16-bit units of 4-bit pixels), and a doubled height that
@@ -37,6 +38,7 @@ struct archive_catalogue {
   char name[9] = {};              // base name as the path split cuts it: names the pictures
   char ext[5] = {};               // extension with its dot, cut likewise
   const archive_layout* layout = nullptr;
+  cache_stream* reader = nullptr;  // the stream it was read through
   FILE* stream = nullptr;
   int64_t size = 0;               // bytes the archive holds
   int64_t layout_reads = 0;       // bytes from its start that its layout reads
@@ -46,10 +48,11 @@ struct archive_catalogue {
   std::vector<catalogue_picture> pictures;
 };
 
-// Opens the archive at `path` (DOS form) through the stream, in mode "rb-",
-// and reads `layout`'s pictures from it into `catalogue`. False, with errno
-// set, when it cannot be opened; nothing is open then.
-bool catalogue_open(const char* path, const archive_layout& layout, archive_catalogue* catalogue);
+// Opens the archive at `path` (DOS form) through `reader`, in mode "rb-",
+// and reads `layout`'s pictures from it into `catalogue`. False, with
+// *error set, when it cannot be opened; nothing is open then.
+bool catalogue_open(cache_stream& reader, const char* path, const archive_layout& layout,
+                    archive_catalogue* catalogue, int* error);
 
 // Closes the catalogue's stream, releasing the EMS copy; the list stays.
 void catalogue_close(archive_catalogue* catalogue);

@@ -8,10 +8,10 @@ constexpr uint16_t tim_flags_4bpp_clut = 8;
 constexpr uint16_t tim_flags_8bpp_clut = 9;
 constexpr uint32_t clut_block_head = 12;  // length, position and size words before the tables
 
-bool read_tim_header(FILE* stream, tim_header* tim) {
-  tim->start = cache_tell(stream);
+bool read_tim_header(cache_stream& via, FILE* stream, tim_header* tim) {
+  tim->start = via.tell(stream);
   uint8_t head[20];
-  if (cache_read(head, 1, sizeof head, stream) < sizeof head) return false;
+  if (via.read(head, 1, sizeof head, stream) < sizeof head) return false;
   if (read_le16(head) != tim_identifier || read_le16(head + 2) != 0) return false;
   const uint16_t flags = read_le16(head + 4);
   if (flags != tim_flags_4bpp_clut && flags != tim_flags_8bpp_clut) return false;
@@ -25,8 +25,8 @@ bool read_tim_header(FILE* stream, tim_header* tim) {
   // The pixel block's size words stand just past the colour block.
   const int64_t size_at = tim->start + 16 + clut_length;
   uint8_t size_words[4];
-  if (cache_seek(stream, size_at, 0) != 0) return false;
-  cache_read_zero_filled(stream, size_words, sizeof size_words);
+  if (via.seek(stream, size_at, 0) != 0) return false;
+  via.read_zero_filled(stream, size_words, sizeof size_words);
   const int units = read_le16(size_words);
   const int rows = read_le16(size_words + 2);
   if (units < 1 || units > tim_max_units || rows < 1 || rows > tim_max_rows) return false;

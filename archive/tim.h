@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "stream/cache_stream.h"
+
 // What the header of a supported TIM says.
 struct tim_header {
   int64_t start;             // position of the TIM's first byte
@@ -20,7 +22,7 @@ constexpr int tim_max_rows = 512;
 // Reads the header of the TIM at the stream's position; false (and *tim
 // undefined) unless it is a 4- or 8-bit TIM with colour tables whose size lies
 // inside the frame buffer. Bytes past the archive's end read as zero.
-bool read_tim_header(FILE* stream, tim_header* tim);
+bool read_tim_header(cache_stream& via, FILE* stream, tim_header* tim);
 
 // Pictures a TIM yields: its first table always, later ones as far as both the
 // declared count and the colour block reach.

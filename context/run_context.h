@@ -3,7 +3,12 @@
 
 #include "context/run_error.h"
 #include "platform/host/caption.h"
+#include "platform/host/console.h"
 #include "platform/host/dos_path.h"
+#include "platform/host/host.h"
+#include "platform/present/presenter.h"
+#include "platform/trace_file.h"
+#include "stream/cache_stream.h"
 
 // What display_mode holds.
 enum : int16_t {
@@ -37,9 +42,21 @@ struct screen_state {
 // bare drive ("A:"), or ".\" by default.
 constexpr size_t out_dir_size = host_path_max + 2;
 
+// What the run stands on, made by run/ at start-up (a test makes its own)
+// and handed down with the context: the host, the console, the presenter,
+// the read stream and the trace. None is null but the trace, without one.
+struct run_services {
+  host* system = nullptr;
+  console* out = nullptr;
+  presenter* screen = nullptr;
+  cache_stream* stream = nullptr;
+  trace_file* trace = nullptr;
+};
+
 // The run's whole state, made once at start-up and handed down; a test makes
 // a fresh one.
 struct run_context {
+  run_services io;
   run_settings settings;
   char out_dir[out_dir_size] = {'.', '\\'};
   // The run's colour table: 256 entries of blue, green, red, 0, holding the

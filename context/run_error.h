@@ -23,6 +23,7 @@ struct run_error {
   const char* message = nullptr;        // one of the texts that end a run, or null
   int status = exit_error;
   bool told = false;                    // a line on standard error is due
+  bool trace = false;                   // the trace file could not be written (its own line is told)
   char what[2 * host_path_max] = {};    // the file or display, as the user gave it
   char reason[2 * host_path_max] = {};  // a hint may name a path too
 };

@@ -7,14 +7,16 @@
 
 outcome convert_archive(run_context* ctx, const archive_catalogue& catalogue) {
   caption_archive(&ctx->caption, catalogue.name, catalogue.ext, static_cast<int>(catalogue.pictures.size()));
+  picture_image image;  // its buffers serve every picture in turn
   for (const catalogue_picture& picture : catalogue.pictures) {
-    if (picture.loads_table) load_picture_table(ctx, catalogue.stream, picture);
+    if (picture.loads_table) load_picture_table(ctx, catalogue, picture);
     char name[out_name_max + 1];
     picture_name(catalogue, picture, name);
     caption_picture(&ctx->caption, name);
     char path[out_path_size];
     picture_path(ctx->out_dir, name, path);
-    if (save_picture(ctx, catalogue.stream, picture, path) == outcome::fail) return outcome::fail;
+    read_picture_image(catalogue, picture, &image);
+    if (save_picture(ctx, image, path) == outcome::fail) return outcome::fail;
     switch (key_pause(ctx, false)) {
       case pause_answer::stop: return outcome::stop;
       case pause_answer::fail: return outcome::fail;

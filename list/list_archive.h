@@ -10,10 +10,10 @@
 // colour table in 0x hex, and "ok" or "cut short (HELD of NEEDED bytes)").
 
 // The header line.
-void list_header();
+void list_header(console& out);
 
 // The lines of the catalogue's pictures. Never fails.
 outcome list_archive(run_context* ctx, const archive_catalogue& catalogue);
 
 // The line of a file that no layout reads: "unsupported" in the state.
-void list_unsupported(const char* name, const char* ext);
+void list_unsupported(console& out, const char* name, const char* ext);

@@ -3,25 +3,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "archive/damage.h"
 #include "archive/layout_table.h"
 #include "context/texts.h"
 #include "platform/host/console.h"
-#include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
 
 static outcome path_too_long(run_context* ctx, const char* path, bool listing) {
-  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
+  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path,
+                   ctx->io.system->error_text(ENAMETOOLONG));
 }
 
 outcome enter_archive(run_context* ctx, const char* path, bool listing, archive_catalogue* catalogue) {
-  static path_parts parts;  // holds a host-sized directory: kept off the stack
+  auto held_parts = std::make_unique<path_parts>();  // holds a host-sized directory
+  path_parts& parts = *held_parts;
   if (std::strlen(path) >= host_path_max || !split_path(path, &parts)) return path_too_long(ctx, path, listing);
   const archive_layout* layout = find_layout(parts.name);
+  console& out = *ctx->io.out;
   if (!listing) {
-    console_write_name(parts.name);
-    console_write_name(parts.ext);
+    out.write_name(parts.name);
+    out.write_name(parts.ext);
   }
   if (!layout) {
     *catalogue = archive_catalogue{};
@@ -30,21 +33,23 @@ outcome enter_archive(run_context* ctx, const char* path, bool listing, archive_
     std::memcpy(catalogue->ext, parts.ext, sizeof catalogue->ext);
     if (!listing) {
       // Tab stops every 8 columns: the message starts at column 16.
-      if (std::strlen(parts.name) + std::strlen(parts.ext) < 8) console_write("\t");
-      console_write(text_unsupported);
-      console_write("\n");
+      if (std::strlen(parts.name) + std::strlen(parts.ext) < 8) out.write("\t");
+      out.write(text_unsupported);
+      out.write("\n");
     }
     return outcome::go_on;
   }
-  if (!catalogue_open(path, *layout, catalogue)) {
-    return fail_with(&ctx->error, listing ? nullptr : text_cannot_open_input, path, dos_error_text(errno));
+  int error = 0;
+  if (!catalogue_open(*ctx->io.stream, path, *layout, catalogue, &error)) {
+    return fail_with(&ctx->error, listing ? nullptr : text_cannot_open_input, path,
+                     ctx->io.system->error_text(error));
   }
   return outcome::go_on;
 }
 
 void leave_archive(run_context* ctx, archive_catalogue* catalogue, bool listing) {
   catalogue_close(catalogue);
-  if (!listing) console_write("\n");
+  if (!listing) ctx->io.out->write("\n");
   tell_damage(ctx, *catalogue);
 }
 
@@ -53,9 +58,7 @@ void tell_damage(run_context* ctx, const archive_catalogue& catalogue) {
   if (!is_damaged(damage)) return;
   char text[256];
   describe_damage(damage, text, sizeof text);
-  console_flush();  // the archive's console line first, also where both streams go to one file
-  static char shown[2 * host_path_max];  // as the run's end shows paths
-  path_as_shown(catalogue.path, shown, sizeof shown);
-  std::fprintf(stderr, "datvista: %s: %s\n", shown, text);
+  // The archive's console line first, also where both streams go to one file.
+  ctx->io.out->error_at(catalogue.path, text);
   ctx->damage_told = true;
 }

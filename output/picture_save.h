@@ -1,12 +1,9 @@
 #pragma once
-#include <cstdio>
 
-#include "archive/catalogue.h"
+#include "archive/picture_image.h"
 #include "context/run_context.h"
 
-// Writes `picture`, its pixels read from `stream`, to `path` (a DOS-form
-// path) as a line-doubled BMP in the colours of the run's palette: header,
-// colour table, rows bottom-up, each twice. The file takes its name only
-// once it is whole: one that cannot be created or written fails the run
-// (what, which file, why) and leaves the earlier file of that name alone.
-outcome save_picture(run_context* ctx, FILE* stream, const catalogue_picture& picture, const char* path);
+// Writes `image` to `path` (a DOS-form path) as the converter's BMP: header,
+// its table, rows bottom-up, each twice (bmp_writer). Whole or not at all,
+// as write_picture_file makes every picture file.
+outcome save_picture(run_context* ctx, const picture_image& image, const char* path);

@@ -3,7 +3,7 @@
 #include "archive/clut.h"
 #include "output/screen/draw.h"
 
-void load_picture_table(run_context* ctx, FILE* stream, const catalogue_picture& picture) {
-  read_colour_table(stream, picture.table_at, picture.colours, ctx->palette);
+void load_picture_table(run_context* ctx, const archive_catalogue& catalogue, const catalogue_picture& picture) {
+  read_colour_table(*catalogue.reader, catalogue.stream, picture.table_at, picture.colours, ctx->palette);
   load_palette(ctx->settings.display_mode, ctx->palette);
 }

@@ -1,9 +1,8 @@
 #pragma once
-#include <cstdio>
 
 #include "archive/catalogue.h"
 #include "context/run_context.h"
 
 // Makes the colour table of `picture` the run's palette (entries 0 to its
 // colour count; the rest stay) and loads the palette on the screen.
-void load_picture_table(run_context* ctx, FILE* stream, const catalogue_picture& picture);
+void load_picture_table(run_context* ctx, const archive_catalogue& catalogue, const catalogue_picture& picture);

@@ -1,13 +1,24 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
-// Expanded memory, LIM EMS style: 16384-byte pages grouped under handles, each
-// handle with an 8-byte label. On the host the memory is the process's own: a
-// pool of a set capacity, present by default with room for the largest
-// archive; DATVISTA_EMS_KB sets the capacity in KB, 0 turns EMS off.
+#include "platform/host/host.h"
+#include "platform/pc98/ems_memory.h"
 
-using ems_handle = uint16_t;  // 0 is never a valid handle
-constexpr uint32_t ems_page_size = 16384;
+// Expanded memory, LIM EMS style, on the emulated board (pc98/ems_memory.h):
+// present by default with room for the largest archive; DATVISTA_EMS_KB sets
+// the capacity in KB, 0 turns EMS off.
+
+// The capacity without DATVISTA_EMS_KB: room for the largest archive and more.
+constexpr uint64_t ems_default_kb = 65536;
+
+// Fits the expanded memory for the run: `capacity_kb` (0: none), the memory
+// from `system`.
+void ems_substitute_start(host& system, uint64_t capacity_kb);
+
+// Gives every page back to the host, and takes none from it any more: at the
+// run's end, before the host goes.
+void ems_substitute_stop();
 
 // Nonzero when EMS is present.
 int ml_ems_present();
@@ -20,10 +31,10 @@ ems_handle ml_ems_reserve(uint32_t bytes);
 // unknown or another handle bears the same label.
 int ml_ems_label_handle(ems_handle handle, const char label[8]);
 
-// Copies `bytes` from the low-level file's position into the handle's memory
-// at `offset`, 16384 bytes a step; the number copied, or -1 on failure (a bad
-// file, a short file, a range outside the handle).
-int32_t ml_ems_fill_from_file(int fd, ems_handle handle, uint32_t offset, uint32_t bytes);
+// Copies `bytes` from the file's position into the handle's memory at
+// `offset`, 1 MB a step; the number copied, or -1 on failure (a bad file, a
+// short file, a range outside the handle).
+int32_t ml_ems_fill_from_file(FILE* file, ems_handle handle, uint32_t offset, uint32_t bytes);
 
 // Copies `bytes` from the handle's memory at `offset` into `dest`; bytes
 // outside the handle (or of an unknown handle) come out as zeros.
@@ -47,10 +58,6 @@ extern const char ems_kb_accepts[];
 // at most ems_kb_max. False for anything else, the empty text included.
 bool parse_ems_kb_setting(const char* text, uint64_t* kb);
 
-// Test and set-up seams: empty the pool and size it (`capacity_kb` < 0 reads
-// DATVISTA_EMS_KB, as the first use does; unset or unreadable gives 64 MiB);
-// pages and handles held now. A value refused at start-up never reaches here;
-// should one, the pool takes its default size.
-void ems_substitute_reset(long capacity_kb);
+// Test seams: pages and handles held now.
 uint32_t ems_substitute_pages_in_use();
 uint32_t ems_substitute_handles_in_use();

@@ -1,43 +1,26 @@
 #pragma once
 
 #include "platform/host/caption.h"
+#include "platform/present/presenter.h"
 
 // Console key input, through the presenter in use: its window's keys while a
 // window shows, else standard input (a terminal in raw mode, or a pipe or
-// file byte by byte in a viewer run; see stdin_keys.h).
+// file byte by byte in a viewer run; see keys_posix.h).
 
-// What the key calls give once the presenter cannot go on (see
-// ml_screen_fault): no key will come, and the run must end.
+// What the key calls give once the presenter cannot go on: no key will
+// come, and the run must end; *status says why.
 constexpr int key_screen_failed = -2;
 
 // The code of a waiting key (key_codes.h), taken without echo and without
 // waiting; -1 when none is waiting.
-int ml_key_poll();
+int ml_key_poll(presenter& screen, screen_status* status);
 
-// The wait of a pause: the presenter shows the monitor at the place
-// `shown` names, then this blocks, without spinning the processor, until a
-// key comes. The key's code, or -1 when input has ended and no key will ever
+// The wait of a pause: the presenter shows the monitor at the place `shown`
+// names, then this blocks, without spinning the processor, until a key
+// comes. The key's code, or -1 when input has ended and no key will ever
 // come.
-int ml_key_wait(const picture_caption& shown);
+int ml_key_wait(presenter& screen, const picture_caption& shown, screen_status* status);
 
 // A pause that does not wait: the presenter shows the monitor as it is.
 // False once the presenter cannot go on.
-bool ml_present_screen(const picture_caption& shown);
-
-// Why the presenter stopped, once a call above said so; the caller tells it
-// and ends the run.
-struct screen_fault {
-  bool frame_not_written;  // a frame file could not be written (else the display was lost, or the trace file failed)
-  const char* what;        // the file or display, as standard error names it
-  const char* reason;
-};
-screen_fault ml_screen_fault();
-
-// The run converts from here on: keys come from a terminal on standard input
-// only (a pipe or file there is never read, so a script's input survives),
-// never from a presenter's window.
-void keys_converting();
-
-// Forgets what was learnt about standard input (after it was replaced) and
-// gives a terminal back its settings.
-void keys_reset();
+bool ml_present_screen(presenter& screen, const picture_caption& shown, screen_status* status);

@@ -6,10 +6,12 @@
 
 uint16_t machine_flags = 0;
 
-void ml_probe_machine() {
+void ml_probe_machine(presenter& screen, open_result* opened) {
   machine_flags = 0;
+  *opened = open_result::converting;
   // A PC-98 only where its screen can be shown.
-  if (bios.present && presenter_open()) {
+  if (bios.present) *opened = screen.open();
+  if (*opened == open_result::opened) {
     machine_flags |= machine_flag_pc98;
     if (bios.extended) machine_flags |= machine_flag_extended_display;
   }

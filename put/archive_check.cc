@@ -11,6 +11,7 @@
 #include "put/pack.h"
 #include "put/picture_read.h"
 #include "put/picture_source.h"
+#include "archive/picture_image.h"
 #include "stream/cache_stream.h"
 
 namespace {
@@ -21,8 +22,7 @@ struct member {
   picture_file file;
   std::vector<uint8_t> pixel_bytes;  // as the archive holds them, zero past its end
   std::vector<uint8_t> table_bytes;
-  std::vector<uint8_t> indexes;
-  std::vector<uint16_t> table;
+  picture_image image;  // its indexes and table, as the converter reads them
   stored_picture stored;
   mapped_picture mapped;
   bool loaded = false;
@@ -31,6 +31,7 @@ struct member {
 
 // What the check of one archive keeps while it goes.
 struct archive_work {
+  host& system;
   const archive_catalogue& catalogue;
   std::vector<std::string> paths;  // each picture's file, empty where it has none
   std::vector<bool> refused;
@@ -54,12 +55,13 @@ const char* file_part(const char* path) {
 }
 const char* file_part(const std::string& path) { return file_part(path.c_str()); }
 
-void read_archive(FILE* stream, int64_t at, std::span<uint8_t> out) {
+void read_archive(const archive_catalogue& catalogue, int64_t at, std::span<uint8_t> out) {
   constexpr size_t piece = 32768;
+  cache_stream& via = *catalogue.reader;
   for (size_t done = 0; done < out.size(); done += piece) {
     const size_t length = std::min(piece, out.size() - done);
-    cache_seek(stream, at + static_cast<int64_t>(done), 0);
-    cache_read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
+    via.seek(catalogue.stream, at + static_cast<int64_t>(done), 0);
+    via.read_zero_filled(catalogue.stream, out.data() + done, static_cast<uint16_t>(length));
   }
 }
 
@@ -70,7 +72,8 @@ size_t held_of(int64_t at, size_t length, int64_t size) {
 
 // Reads the member's file and the picture as the archive holds it.
 bool load(archive_work& work, member& m) {
-  if (put_status s = read_picture_file(work.paths[static_cast<size_t>(m.picture)].c_str(), m.file); !s.ok()) {
+  if (put_status s = read_picture_file(work.system, work.paths[static_cast<size_t>(m.picture)].c_str(), m.file);
+      !s.ok()) {
     refuse(work, m.picture, s.reason);
     return false;
   }
@@ -78,13 +81,10 @@ bool load(archive_work& work, member& m) {
   const catalogue_picture& p = c.pictures[static_cast<size_t>(m.picture)];
   m.pixel_bytes.resize(packed_pixel_bytes(p.width, p.height, p.bits));
   m.table_bytes.resize(size_t{p.colours} * 2);
-  read_archive(c.stream, p.pixels_at, m.pixel_bytes);
-  read_archive(c.stream, p.table_at, m.table_bytes);
-  m.indexes.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-  m.table.resize(p.colours);
-  unpack_indexes(m.pixel_bytes, p.width, p.height, p.bits, m.indexes);
-  unpack_table(m.table_bytes, m.table);
-  m.stored = stored_picture{p.width, p.height, p.bits, m.table, m.indexes,
+  read_archive(c, p.pixels_at, m.pixel_bytes);
+  read_archive(c, p.table_at, m.table_bytes);
+  read_picture_image(c, p, &m.image);
+  m.stored = stored_picture{p.width, p.height, p.bits, m.image.colours, m.image.indexes,
                             held_of(p.pixels_at, m.pixel_bytes.size(), c.size),
                             held_of(p.table_at, m.table_bytes.size(), c.size)};
   return m.loaded = true;
@@ -117,7 +117,7 @@ void take_colour_file(archive_work& work, member& m, const std::vector<uint16_t>
                       const std::vector<const member*>& changers) {
   mapped_picture before;
   const put_status old_table = map_picture(m.file, m.stored, before);
-  if (changers.empty() || (old_table.ok() && before.indexes == m.indexes)) {
+  if (changers.empty() || (old_table.ok() && before.indexes == m.image.indexes)) {
     if (old_table.ok()) {
       m.mapped = std::move(before);
       m.taken = true;
@@ -175,11 +175,11 @@ void check_group(archive_work& work, const std::vector<int>& group) {
   std::vector<const member*> changers;
   for (const member& m : members) {
     if (!m.loaded) continue;
-    if (shared.empty()) shared = m.table;
-    if (!m.taken || m.mapped.table == m.table) continue;
+    if (shared.empty()) shared = m.image.colours;
+    if (!m.taken || m.mapped.table == m.image.colours) continue;
     changers.push_back(&m);
     for (size_t e = 0; e < shared.size(); ++e)
-      if (m.mapped.table[e] != m.table[e]) shared[e] = m.mapped.table[e];
+      if (m.mapped.table[e] != m.image.colours[e]) shared[e] = m.mapped.table[e];
   }
   for (member& m : members)
     if (m.loaded && !m.file.indexed) take_colour_file(work, m, shared, changers);
@@ -188,8 +188,8 @@ void check_group(archive_work& work, const std::vector<int>& group) {
   for (const member& m : members) {
     if (!m.taken || work.refused[static_cast<size_t>(m.picture)]) continue;
     if (gather_member(work, m)) ++work.out.pictures_replaced;
-    if (entries == 0 && m.file.indexed && m.mapped.table != m.table)
-      for (size_t e = 0; e < m.table.size(); ++e) entries += shared[e] != m.table[e];
+    if (entries == 0 && m.file.indexed && m.mapped.table != m.image.colours)
+      for (size_t e = 0; e < m.image.colours.size(); ++e) entries += shared[e] != m.image.colours[e];
   }
   if (entries > 0) {
     ++work.out.tables_changed;
@@ -224,12 +224,12 @@ void tell_disagreements(archive_work& work, const std::vector<disagreement>& fou
 
 }  // namespace
 
-void check_archive(const archive_catalogue& catalogue, const char* pictures_dir, archive_check& out,
+void check_archive(host& system, const archive_catalogue& catalogue, const char* pictures_dir, archive_check& out,
                    std::vector<put_problem>& problems) {
   out = archive_check{};
   const size_t count = catalogue.pictures.size();
   out.pictures = static_cast<int>(count);
-  archive_work work{catalogue, std::vector<std::string>(count), std::vector<bool>(count), {}, out, problems};
+  archive_work work{system, catalogue, std::vector<std::string>(count), std::vector<bool>(count), {}, out, problems};
 
   // Pictures that share a colour table are checked together, in the order
   // of the first of them.
@@ -240,7 +240,7 @@ void check_archive(const archive_catalogue& catalogue, const char* pictures_dir,
     char name[out_name_max + 1];
     picture_name(catalogue, p, name);
     char path[host_path_max];
-    const picture_source source = find_picture_source(pictures_dir, name, path, sizeof path);
+    const picture_source source = find_picture_source(system, pictures_dir, name, path, sizeof path);
     if (source == picture_source::none) continue;
     ++out.files;
     work.paths[i] = path;
@@ -263,10 +263,9 @@ void check_archive(const archive_catalogue& catalogue, const char* pictures_dir,
   for (const std::vector<int>& group : groups) check_group(work, group);
 
   std::vector<disagreement> found;
-  FILE* stream = catalogue.stream;
   settle_changes(
-      work.gathering, [stream](int64_t at, std::span<uint8_t> bytes) { read_archive(stream, at, bytes); }, out.changes,
-      found);
+      work.gathering, [&catalogue](int64_t at, std::span<uint8_t> bytes) { read_archive(catalogue, at, bytes); },
+      out.changes, found);
   tell_disagreements(work, found);
   // What lies past the archive's end stays missing.
   for (changed_range& r : out.changes.ranges)

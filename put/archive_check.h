@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "archive/catalogue.h"
+#include "platform/host/host.h"
 #include "put/archive_changes.h"
 
 // A picture file refused: the line "datvista: FILE: REASON" on standard error.
@@ -29,7 +30,7 @@ struct archive_check {
 // file that changes the table is mapped onto the table as changed, unless
 // it is the picture as the archive holds it. Problems are added to
 // `problems`, in the order of the pictures.
-void check_archive(const archive_catalogue& catalogue, const char* pictures_dir, archive_check& out,
+void check_archive(host& system, const archive_catalogue& catalogue, const char* pictures_dir, archive_check& out,
                    std::vector<put_problem>& problems);
 
 // What the check found, in words for the archive's console line: "184

@@ -1,48 +1,20 @@
 #include "put/archive_copy.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace {
 
 constexpr size_t chunk_bytes = size_t{1} << 20;
 
-int read_whole(int fd, uint8_t* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = read(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;  // shorter than when it was checked
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int write_whole(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-}  // namespace
-
-int copy_with_changes(int in, int out, int64_t size, const archive_changes& changes) {
-  static std::vector<uint8_t> chunk(chunk_bytes);
+int copy_with_changes(host& system, FILE* in, whole_file& out, int64_t size, const archive_changes& changes) {
+  std::vector<uint8_t> chunk(chunk_bytes);
   size_t next = 0;  // the first range that may reach this chunk or a later one
   for (int64_t base = 0; base < size;) {
     const size_t length = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk_bytes), size - base));
-    if (int error = read_whole(in, chunk.data(), length)) return error;
+    if (std::fread(chunk.data(), 1, length, in) != length) return EIO;  // shorter than when it was checked
     const int64_t end = base + static_cast<int64_t>(length);
     for (size_t i = next; i < changes.ranges.size() && changes.ranges[i].offset < end; ++i) {
       const changed_range& r = changes.ranges[i];
@@ -53,7 +25,7 @@ int copy_with_changes(int in, int out, int64_t size, const archive_changes& chan
                     static_cast<size_t>(to - from));
       if (r.offset + static_cast<int64_t>(r.length) <= end) next = i + 1;
     }
-    if (int error = write_whole(out, chunk.data(), length)) return error;
+    if (int error = system.write(out, chunk.data(), length)) return error;
     base = end;
   }
   return 0;

@@ -1,28 +1,14 @@
 #include "put/picture_read.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
-#include "platform/host/dos_path.h"
 #include "put/bmp_reader.h"
 #include "put/png_reader.h"
 
 namespace {
 
-// Closes the descriptor however the reading ends.
-struct open_file {
-  int fd = -1;
-  ~open_file() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-put_status system_refusal(int error) { return put_status::refuse(std::strerror(error)); }
+put_status system_refusal(host& system, int error) { return put_status::refuse(system.error_text(error)); }
 
 }  // namespace
 
@@ -32,28 +18,26 @@ put_status read_picture_bytes(std::span<const uint8_t> file, picture_file& out) 
   return put_status::refuse("neither a BMP nor a PNG file");
 }
 
-put_status read_picture_file(const char* dos_path, picture_file& out) {
-  char host[host_path_max];
-  if (!to_host_path(dos_path, host, sizeof host)) return system_refusal(errno);
-  // Not blocking on a FIFO, which is refused below as no regular file.
-  open_file in;
-  in.fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (in.fd < 0) return system_refusal(errno);
-  struct stat st;
-  if (fstat(in.fd, &st) != 0) return system_refusal(errno);
-  if (!S_ISREG(st.st_mode)) return put_status::refuse("not a regular file");
-  if (st.st_size > picture_file_max_bytes)
-    return put_status::refuse_f("absurd picture file of %lld bytes", static_cast<long long>(st.st_size));
-
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(in.fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return system_refusal(errno);
-    if (n == 0) break;  // the file shrank while read: what there is is read
-    got += static_cast<size_t>(n);
+put_status read_picture_file(host& system, const char* dos_path, picture_file& out) {
+  int error = 0;
+  FILE* in = system.open_read(dos_path, &error);
+  if (!in) return system_refusal(system, error);
+  entry_facts facts;
+  std::vector<uint8_t> bytes;
+  put_status refused;
+  if (!system.facts_of(in, &facts)) {
+    refused = put_status::refuse("cannot be read");
+  } else if (facts.kind != entry_kind::regular) {
+    refused = put_status::refuse("not a regular file");
+  } else if (facts.size > picture_file_max_bytes) {
+    refused = put_status::refuse_f("absurd picture file of %lld bytes", static_cast<long long>(facts.size));
+  } else {
+    bytes.resize(static_cast<size_t>(facts.size));
+    // A file that shrank while read: what there is is read.
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    if (std::ferror(in)) refused = put_status::refuse("cannot be read");
   }
-  bytes.resize(got);
+  std::fclose(in);
+  if (!refused.ok()) return refused;
   return read_picture_bytes(bytes, out);
 }

@@ -4,6 +4,7 @@
 
 #include "put/picture_file.h"
 #include "put/put_status.h"
+#include "platform/host/host.h"
 
 // The largest picture file read, in bytes: far above the largest picture an
 // archive holds, line-doubled at 32 bits a pixel (16 MB).
@@ -16,4 +17,4 @@ put_status read_picture_bytes(std::span<const uint8_t> file, picture_file& out);
 // Reads the regular file at the DOS-form path `dos_path` whole, then as
 // read_picture_bytes does. A file that cannot be read is refused with the
 // system's reason, one larger than picture_file_max_bytes as absurd.
-put_status read_picture_file(const char* dos_path, picture_file& out);
+put_status read_picture_file(host& system, const char* dos_path, picture_file& out);

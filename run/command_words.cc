@@ -33,12 +33,6 @@ static bool same_extension(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::string as_shown(const std::string& text) {
-  std::vector<char> shown(text.size() + 1);
-  name_as_shown(text.c_str(), shown.data(), shown.size());
-  return shown.data();
-}
-
 std::string shell_quoted(const std::string& word) {
   static const char plain[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:@%+=,-";
@@ -102,31 +96,31 @@ std::string misplaced_words(int count, const char* const* words) {
   if (count < 1) return "";
   const bool option_first = is_option_word(words[0]);
   if (option_first && count >= 2 && is_option_word(words[1])) {
-    return as_shown(command_of({words[0], words[1]}) + ": one option at most");
+    return command_of({words[0], words[1]}) + ": one option at most";
   }
   if (count <= (option_first ? 3 : 2)) return "";
   // Too many words: those that look like options, and the names.
   std::vector<const char*> options, names;
   for (int i = 0; i < count; ++i) (is_option_word(words[i]) ? options : names).push_back(words[i]);
-  if (options.size() >= 2) return as_shown(command_of(options) + ": one option at most");
+  if (options.size() >= 2) return command_of(options) + ": one option at most";
   if (options.size() == 1 && names.size() <= 2) {
     std::vector<const char*> fixed = {"datvista", options[0]};
     fixed.insert(fixed.end(), names.begin(), names.end());
-    return as_shown("the option comes first: " + command_of(fixed));
+    return "the option comes first: " + command_of(fixed);
   }
-  return as_shown(std::to_string(names.size()) + " names given; quote the pattern: " +
-                  suggested_pattern(static_cast<int>(names.size()), names.data()));
+  return std::to_string(names.size()) + " names given; quote the pattern: " +
+         suggested_pattern(static_cast<int>(names.size()), names.data());
 }
 
 std::string out_dir_hint(const char* option, const char* pattern, const char* out_word) {
   if (is_option_word(out_word)) {
-    if (option) return as_shown(command_of({option, out_word}) + ": one option at most");
-    return as_shown("the option comes first: " + command_of({"datvista", out_word, pattern}));
+    if (option) return command_of({option, out_word}) + ": one option at most";
+    return "the option comes first: " + command_of({"datvista", out_word, pattern});
   }
   const std::string last = std::string(pattern).substr(folder_of(pattern).size());
   const bool expanded = last.find_first_of("*?") == std::string::npos && folder_of(pattern) == folder_of(out_word) &&
                         same_extension(extension_of(pattern), extension_of(out_word));
   if (!expanded) return "";
   const char* names[] = {pattern, out_word};
-  return as_shown("quote the pattern: " + suggested_pattern(2, names));
+  return "quote the pattern: " + suggested_pattern(2, names);
 }

@@ -37,6 +37,3 @@ std::string suggested_pattern(int count, const char* const* names);
 // shell would read, else in single quotes.
 std::string shell_quoted(const std::string& word);
 
-// `text` as the console shows names: a control character as "?" (see
-// name_as_shown).
-std::string as_shown(const std::string& text);

@@ -1,19 +1,15 @@
 #include "run/put_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "context/texts.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_path.h"
-#include "platform/host/held_files.h"
 #include "put/archive_check.h"
 #include "put/archive_copy.h"
 #include "run/quit.h"
@@ -27,28 +23,10 @@ constexpr char usage_line[] = "--put takes a pattern and two folders: datvista -
 struct put_archive {
   std::string path;  // as the walk gave it (DOS form)
   std::string name;  // its file name, which its copy takes
-  struct stat seen = {};
+  entry_facts seen;
+  bool seen_known = false;
   archive_check check;
 };
-
-// What the run keeps from the checking pass to the writing pass.
-struct put_job {
-  std::string pictures;  // DOS form, no trailing separator
-  std::string out_dir;
-  std::string out_host;
-  struct stat out_seen = {};
-  std::vector<put_archive> archives;
-  std::vector<put_problem> problems;
-  std::vector<std::string> targets;  // each copy's host path
-};
-put_job job;
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool unchanged(const struct stat& a, const struct stat& b) {
-  return same_file(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
 
 const char* file_part(const std::string& path) {
   const size_t at = path.find_last_of("\\/");
@@ -62,151 +40,152 @@ std::string folder_word(const char* word) {
   return folder;
 }
 
+// What the run keeps from the checking pass to the writing pass: the
+// checking pass is the walk's consumer, one archive at a time.
+class put_job final : public archive_consumer {
+ public:
+  std::string pictures;  // DOS form, no trailing separator
+  std::string out_dir;
+  entry_facts out_seen;
+  std::vector<put_archive> archives;
+  std::vector<put_problem> problems;
+
+  // The checking pass, one archive: its pictures' files read and mapped,
+  // the changes kept, what was found on its console line.
+  outcome consume(run_context* ctx, const archive_catalogue& catalogue) override {
+    host& system = *ctx->io.system;
+    put_archive& a = archives.emplace_back();
+    a.path = catalogue.path;
+    a.name = file_part(a.path);
+    int error = 0;
+    a.seen_known = system.facts(catalogue.path, true, &a.seen, &error);
+    check_archive(system, catalogue, pictures.c_str(), a.check, problems);
+    char text[160];
+    describe_check(a.check, text, sizeof text);
+    // The summary at column 16, where the unsupported-format text stands.
+    console& out = *ctx->io.out;
+    if (std::strlen(catalogue.name) + std::strlen(catalogue.ext) < 8) out.write("\t");
+    out.write("\t");
+    out.write(text);
+    return outcome::go_on;
+  }
+
+  void add_problem(const std::string& file, std::string reason) {
+    problems.push_back(put_problem{file, std::move(reason)});
+  }
+
+  std::string target_of(const put_archive& a) const { return out_dir + "/" + a.name; }
+
+  // The copies may not replace an archive, nor stand in its folder.
+  void check_targets(host& system) {
+    bool folder_told = false;
+    for (const put_archive& a : archives) {
+      const size_t folder_length = a.path.size() - a.name.size();
+      const std::string folder = folder_length > 0 ? a.path.substr(0, folder_length) : std::string(1, '.');
+      entry_facts facts;
+      int error = 0;
+      if (system.facts(folder.c_str(), true, &facts, &error) && facts.id == out_seen.id) {
+        if (!folder_told)
+          add_problem(out_dir.empty() ? "/" : out_dir,
+                      "is the folder " + a.path + " is read from: the copies go to another folder");
+        folder_told = true;
+        continue;
+      }
+      const std::string target = target_of(a);
+      if (system.facts(target.c_str(), false, &facts, &error) && facts.kind == entry_kind::folder)
+        add_problem(target, "is a folder, where the copy goes");
+      if (!system.facts(target.c_str(), true, &facts, &error)) continue;
+      for (const put_archive& input : archives)
+        if (input.seen_known && facts.id == input.seen.id)
+          add_problem(target, "is the archive " + input.path + ": its copy would replace it");
+    }
+  }
+
+  // The writing pass: each copy made whole under a fresh name, then all put
+  // in place together.
+  outcome write_copies(run_context* ctx) {
+    host& system = *ctx->io.system;
+    std::vector<whole_file> copies(archives.size());
+    auto fail = [&](const char* message, const std::string& what, const char* why) {
+      for (whole_file& c : copies) system.discard(c);
+      return fail_with(&ctx->error, message, what.c_str(), why);
+    };
+    for (size_t i = 0; i < archives.size(); ++i) {
+      const put_archive& a = archives[i];
+      int error = 0;
+      FILE* in = system.open_read(a.path.c_str(), &error);
+      if (!in) return fail(text_cannot_open_input, a.path, system.error_text(error));
+      entry_facts now;
+      if (!system.facts_of(in, &now) || !a.seen_known || now.id != a.seen.id || now.size != a.seen.size ||
+          now.modified_ns != a.seen.modified_ns) {
+        std::fclose(in);
+        return fail(text_cannot_open_input, a.path, "changed while it was checked: nothing written");
+      }
+      const std::string target = target_of(a);
+      error = system.create_whole(target.c_str(), create_rules{}, &copies[i]);
+      if (error == 0) error = copy_with_changes(system, in, copies[i], a.seen.size, a.check.changes);
+      std::fclose(in);
+      if (error != 0)
+        return fail(copies[i].state ? text_cannot_write : text_cannot_create, target, system.error_text(error));
+    }
+    std::vector<whole_file*> set;
+    for (whole_file& c : copies) set.push_back(&c);
+    size_t failed = 0;
+    if (int error = system.commit_together(set, &failed)) {
+      const std::string why = std::string(system.error_text(error)) + "; no archive replaced";
+      return fail_with(&ctx->error, text_cannot_write, target_of(archives[failed]).c_str(), why.c_str());
+    }
+    return outcome::go_on;
+  }
+};
+
 // An existing folder named by `word`; false where there is none, told in its
 // line (the usage line follows, status 2).
-bool take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
+bool take_folder(run_context* ctx, const char* word, std::string* folder, entry_facts* seen) {
+  host& system = *ctx->io.system;
   *folder = folder_word(word);
-  char path[host_path_max];
   const std::string asked = folder->empty() && *word ? "/" : *folder;
-  const char* why = nullptr;
+  int error = 0;
   if (asked.empty()) {
-    why = std::strerror(ENOENT);
-  } else if (!to_host_path(asked.c_str(), path, sizeof path) || stat(path, seen) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISDIR(seen->st_mode)) {
-    why = std::strerror(ENOTDIR);
+    error = ENOENT;
+  } else if (!system.facts(asked.c_str(), true, seen, &error)) {
+  } else if (seen->kind != entry_kind::folder) {
+    error = ENOTDIR;
   }
-  if (why) {
-    char shown[2 * host_path_max];
-    path_as_shown(word, shown, sizeof shown);
-    std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
+  if (error != 0) {
+    ctx->io.out->error_at(word, system.error_text(error));
     return false;
   }
-  *host = path;
   return true;
 }
-
-void write_problem(const char* file, const char* reason) {
-  char shown[2 * host_path_max];
-  path_as_shown(file, shown, sizeof shown);
-  std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
-}
-
-// The checking pass, one archive: its pictures' files read and mapped, the
-// changes kept, what was found on its console line.
-outcome check_one(run_context*, const archive_catalogue& catalogue) {
-  put_archive& a = job.archives.emplace_back();
-  a.path = catalogue.path;
-  a.name = file_part(a.path);
-  char host[host_path_max];
-  if (to_host_path(catalogue.path, host, sizeof host)) stat(host, &a.seen);
-  check_archive(catalogue, job.pictures.c_str(), a.check, job.problems);
-  char text[160];
-  describe_check(a.check, text, sizeof text);
-  // The summary at column 16, where the unsupported-format text stands.
-  if (std::strlen(catalogue.name) + std::strlen(catalogue.ext) < 8) console_write("\t");
-  console_write("\t");
-  console_write(text);
-  return outcome::go_on;
-}
-
-void add_problem(const std::string& file, std::string reason) { job.problems.push_back(put_problem{file, std::move(reason)}); }
-
-// The copies may not replace an archive, nor stand in its folder.
-void check_targets() {
-  bool folder_told = false;
-  for (const put_archive& a : job.archives) {
-    const std::string target = job.out_host + "/" + a.name;
-    job.targets.push_back(target);
-    const size_t folder_length = a.path.size() - a.name.size();
-    const std::string folder = folder_length > 0 ? a.path.substr(0, folder_length) : std::string(1, '.');
-    char host[host_path_max];
-    struct stat st;
-    if (to_host_path(folder.c_str(), host, sizeof host) && stat(host, &st) == 0 && same_file(st, job.out_seen)) {
-      if (!folder_told)
-        add_problem(job.out_dir.empty() ? "/" : job.out_dir,
-                    "is the folder " + a.path + " is read from: the copies go to another folder");
-      folder_told = true;
-      continue;
-    }
-    const std::string shown = job.out_dir + "/" + a.name;
-    if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add_problem(shown, "is a folder, where the copy goes");
-    if (stat(target.c_str(), &st) != 0) continue;
-    for (const put_archive& input : job.archives)
-      if (same_file(st, input.seen)) add_problem(shown, "is the archive " + input.path + ": its copy would replace it");
-  }
-}
-
-outcome write_failed(run_context* ctx, const char* message, const std::string& what, int error) {
-  held_files_remove_all();
-  return fail_with(&ctx->error, message, what.c_str(), std::strerror(error));
-}
-
-// The writing pass: each copy made whole under a fresh name, then all put in
-// place together.
-outcome write_copies(run_context* ctx) {
-  held_files_reserve(job.archives.size());
-  for (size_t i = 0; i < job.archives.size(); ++i) {
-    const put_archive& a = job.archives[i];
-    char host[host_path_max];
-    int in = to_host_path(a.path.c_str(), host, sizeof host) ? open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-    if (in < 0) return write_failed(ctx, text_cannot_open_input, a.path, errno);
-    struct stat now;
-    if (fstat(in, &now) != 0 || !unchanged(now, a.seen)) {
-      close(in);
-      held_files_remove_all();
-      return fail_with(&ctx->error, text_cannot_open_input, a.path.c_str(),
-                       "changed while it was checked: nothing written");
-    }
-    const std::string shown = job.out_dir + "/" + a.name;
-    const int out = held_file_create(i, job.out_host.c_str(), a.name.c_str());
-    if (out < 0) {
-      const int error = errno;
-      close(in);
-      return write_failed(ctx, text_cannot_create, shown, error);
-    }
-    int error = copy_with_changes(in, out, a.seen.st_size, a.check.changes);
-    close(in);
-    if (close(out) != 0 && error == 0) error = errno;
-    if (error != 0) return write_failed(ctx, text_cannot_write, shown, error);
-  }
-  std::vector<const char*> paths;
-  for (const std::string& target : job.targets) paths.push_back(target.c_str());
-  size_t failed = 0;
-  if (!held_files_rename_all(paths.data(), paths.size(), &failed))
-    return write_failed(ctx, text_cannot_write, job.out_dir + "/" + job.archives[failed].name, errno);
-  return outcome::go_on;
-}
-
-const archive_consumer checker = {check_one, false};
 
 }  // namespace
 
 int run_put(run_context* ctx, int argc, char** argv) {
-  if (argc != 5) return end_refused(usage_line, exit_usage);
-  job = put_job{};
-  std::string pictures_host;
-  struct stat pictures_seen;
-  if (!take_folder(argv[3], &job.pictures, &pictures_host, &pictures_seen) ||
-      !take_folder(argv[4], &job.out_dir, &job.out_host, &job.out_seen))
-    return end_refused(usage_line, exit_usage);
+  if (argc != 5) return end_refused(ctx->io, usage_line, exit_usage);
+  put_job job;
+  entry_facts pictures_seen;
+  if (!take_folder(ctx, argv[3], &job.pictures, &pictures_seen) ||
+      !take_folder(ctx, argv[4], &job.out_dir, &job.out_seen))
+    return end_refused(ctx->io, usage_line, exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
-  console_write(text_banner);
-  console_write("\n");
+  console& out = *ctx->io.out;
+  out.write(text_banner);
+  out.write("\n");
 
   archive_catalogue in_progress;
-  const outcome walked = walk_archives(ctx, argv[2], checker, &in_progress);
+  const outcome walked = walk_archives(ctx, argv[2], job, &in_progress);
   if (walked != outcome::go_on) return end_run(ctx, walked, in_progress.stream ? &in_progress : nullptr);
-  check_targets();
+  job.check_targets(*ctx->io.system);
   if (!job.problems.empty()) {
-    console_flush();  // the archives' lines first, also where both streams go to one file
-    for (const put_problem& p : job.problems) write_problem(p.file.c_str(), p.reason.c_str());
+    // The archives' lines first, also where both streams go to one file.
+    for (const put_problem& p : job.problems) out.error_at(p.file.c_str(), p.reason.c_str());
     const std::string count = std::to_string(job.problems.size());
     const std::string reason = count + (job.problems.size() == 1 ? " problem" : " problems") + ": no archive written";
     fail_with(&ctx->error, nullptr, "--put", reason.c_str());
     return end_run(ctx, outcome::fail);
   }
-  return end_run(ctx, write_copies(ctx));
+  return end_run(ctx, job.write_copies(ctx));
 }

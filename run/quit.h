@@ -28,8 +28,8 @@ int end_with_usage(run_context* ctx, const char* hint);
 // Ends a run refused before it began (a setting not accepted, a bad call of
 // a command that prints no banner): `line` on standard error, no console
 // output, `status`.
-int end_refused(const char* line, int status);
+int end_refused(run_services& io, const char* line, int status);
 
 // Ends a run whose setting of the environment was refused, before anything
 // was written: "datvista: VARIABLE=VALUE: why" on standard error, status 2.
-int end_setting_refused(const setting_refusal& refusal);
+int end_setting_refused(run_services& io, const setting_refusal& refusal);

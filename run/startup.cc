@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "context/out_name.h"
@@ -13,10 +14,9 @@
 #include "output/screen/screen.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_dir.h"
-#include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
 #include "platform/host_start.h"
-#include "platform/ml_keys.h"
+#include "platform/ml_ems.h"
 #include "platform/present/presenter.h"
 #include "run/command_words.h"
 #include "run/put_command.h"
@@ -36,10 +36,11 @@
 static bool asks_version(const char* word) { return std::strcmp(word, "--version") == 0; }
 
 static int answer_help(run_context* ctx) {
-  console_write(text_usage);
-  console_write(text_host_keys);
-  console_write(text_host_commands);
-  console_write("\n");
+  console& out = *ctx->io.out;
+  out.write(text_usage);
+  out.write(text_host_keys);
+  out.write(text_host_commands);
+  out.write("\n");
   return end_with_message(ctx, text_help_manual, exit_normal);
 }
 
@@ -68,7 +69,8 @@ static bool apply_option(run_context* ctx, const char* word) {
 // given, why, and a hint where one of the usual mistakes explains it.
 static outcome refuse_out_dir(run_context* ctx, const char* message, const char* word, int error,
                               const std::string& hint = "") {
-  const std::string why = hint.empty() ? dos_error_text(error) : std::string(dos_error_text(error)) + "; " + hint;
+  const char* said = ctx->io.system->error_text(error);
+  const std::string why = hint.empty() ? said : std::string(said) + "; " + hint;
   return fail_with(&ctx->error, message, word, why.c_str());
 }
 
@@ -95,8 +97,8 @@ static outcome set_out_dir(run_context* ctx, const char* word, const char* optio
   if (!ends_in_drive) {
     const std::string given(out_dir, length);
     // The found spelling is no longer than the name given.
-    if (!dos_find_folder(given.c_str(), out_dir, host_path_max)) {
-      const int error = errno;
+    int error = 0;
+    if (!dos_find_folder(*ctx->io.system, given.c_str(), out_dir, host_path_max, &error)) {
       return refuse_out_dir(ctx, text_outdir_not_found, word, error,
                             error == ENOENT || error == ENOTDIR ? out_dir_hint(option, pattern, word) : "");
     }
@@ -108,20 +110,37 @@ static outcome set_out_dir(run_context* ctx, const char* word, const char* optio
 }
 
 // A run that was to show its pictures converts: said, with the output folder
-// as the user gave it.
-static void tell_converting(const char* out_word) {
-  const char* why = presenter_converting_note();
-  if (!*why) return;
-  const std::string line = as_shown(std::string(why) + "; converting into " + (out_word ? out_word : "."));
-  console_flush();  // the banner first, also where both streams go to one file
-  std::fprintf(stderr, "datvista: %s\n", line.c_str());
+// as the user gave it (the banner first, also where both streams go to one
+// file).
+static void tell_converting(run_context* ctx, const std::string& why, const char* out_word) {
+  if (why.empty()) return;
+  ctx->io.out->error_text((why + "; converting into " + (out_word ? out_word : ".")).c_str());
 }
 
-static const archive_consumer converter = {convert_archive, false};
-static const archive_consumer lister = {list_archive, true};
+namespace {
+
+class converter final : public archive_consumer {
+ public:
+  outcome consume(run_context* ctx, const archive_catalogue& catalogue) override {
+    return convert_archive(ctx, catalogue);
+  }
+};
+
+class lister final : public archive_consumer {
+ public:
+  outcome consume(run_context* ctx, const archive_catalogue& catalogue) override {
+    return list_archive(ctx, catalogue);
+  }
+  void unsupported(run_context* ctx, const archive_catalogue& catalogue) override {
+    list_unsupported(*ctx->io.out, catalogue.name, catalogue.ext);
+  }
+  bool listing() const override { return true; }
+};
+
+}  // namespace
 
 // The walk over `pattern` with `consumer`, to the run's end.
-static int walk_to_the_end(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
+static int walk_to_the_end(run_context* ctx, const char* pattern, archive_consumer& consumer) {
   archive_catalogue in_progress;
   const outcome how = walk_archives(ctx, pattern, consumer, &in_progress);
   return end_run(ctx, how, in_progress.stream ? &in_progress : nullptr);
@@ -129,23 +148,24 @@ static int walk_to_the_end(run_context* ctx, const char* pattern, const archive_
 
 // datvista --list PATTERN: no banner, the listing on standard output.
 static int run_listing(run_context* ctx, int argc, char** argv) {
-  if (argc != 3) return end_refused("--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
+  if (argc != 3) return end_refused(ctx->io, "--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   ctx->settings.listing = true;
-  list_header();
-  return walk_to_the_end(ctx, argv[2], lister);
+  list_header(*ctx->io.out);
+  lister listing;
+  return walk_to_the_end(ctx, argv[2], listing);
 }
 
 // The run once the host has started.
 static int run_started(run_context* ctx, int argc, char** argv) {
-  ems_release_leftover();
+  ctx->io.stream->release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return run_listing(ctx, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) return run_put(ctx, argc, argv);
   if (argc >= 2 && asks_version(argv[1])) return end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
-  console_write(text_banner);
-  console_write("\n");
+  ctx->io.out->write(text_banner);
+  ctx->io.out->write("\n");
   if (argc < 2) return end_with_message(ctx, text_usage, exit_usage);
   if (std::strcmp(argv[1], "--help") == 0) return answer_help(ctx);
   // Words that do not fit are refused before anything is read.
@@ -162,18 +182,26 @@ static int run_started(run_context* ctx, int argc, char** argv) {
 
   run_settings& settings = ctx->settings;
   const bool convert_asked = settings.display_mode == display_none;
-  if (!convert_asked) settings.display_mode = screen_setup(&ctx->screen);
+  open_result opened = open_result::converting;
+  if (!convert_asked) settings.display_mode = screen_setup(&ctx->screen, *ctx->io.screen, &opened);
   // A window asked for that cannot be had refuses the run, as a setting that
   // is not accepted does (status 2); it said why.
-  if (presenter_refused()) return end_with_message(ctx, nullptr, exit_usage);
+  if (opened == open_result::refused) return end_with_message(ctx, nullptr, exit_usage);
+  std::string converting_why;
+  no_presenter keys_from_terminal(*ctx->io.system);
   if (settings.display_mode == display_none) {
-    keys_converting();
+    // The run converts: the presenter gives back what it holds, and keys
+    // come from a terminal alone (a pipe or file is never read).
+    if (!convert_asked) converting_why = ctx->io.screen->converting_note();
+    ctx->io.screen->close();
+    ctx->io.screen = &keys_from_terminal;
+    ctx->io.system->keys_terminal_only();
     settings.wait_key = false;
     settings.convert_only = true;
   }
 
   if (argc > 2 && set_out_dir(ctx, argv[2], option, argv[1]) == outcome::fail) return end_run(ctx, outcome::fail);
-  if (!convert_asked && settings.convert_only && argc > 1) tell_converting(argc > 2 ? argv[2] : nullptr);
+  if (!convert_asked && settings.convert_only && argc > 1) tell_converting(ctx, converting_why, argc > 2 ? argv[2] : nullptr);
 
   if (argc <= 1) return end_run(ctx, outcome::go_on);
   if (!settings.convert_only) {
@@ -181,12 +209,33 @@ static int run_started(run_context* ctx, int argc, char** argv) {
     const outcome how = walk_for_viewer(ctx, argv[1], &session);
     return end_run(ctx, how, view_in_progress(&session));
   }
-  return walk_to_the_end(ctx, argv[1], converter);
+  converter converting;
+  return walk_to_the_end(ctx, argv[1], converting);
+}
+
+int run_on(host& system, console& out, int argc, char** argv) {
+  cache_stream stream(system);
+  run_context ctx;
+  ctx.io.system = &system;
+  ctx.io.out = &out;
+  ctx.io.stream = &stream;
+  ctx.caption.shown_in = out.encoding();
+  host_setup setup;
+  setting_refusal refusal;
+  int status;
+  if (host_start(system, out, &setup, &refusal)) {
+    ctx.io.screen = setup.screen.get();
+    ctx.io.trace = setup.trace.get();
+    status = run_started(&ctx, argc, argv);
+  } else {
+    status = end_setting_refused(ctx.io, refusal);
+  }
+  ems_substitute_stop();
+  return status;
 }
 
 int run_datvista(int argc, char** argv) {
-  run_context ctx;
-  setting_refusal refusal;
-  if (!host_start(&refusal)) return end_setting_refused(refusal);
-  return run_started(&ctx, argc, argv);
+  const std::unique_ptr<host> system = make_system_host();
+  console out(*system);
+  return run_on(*system, out, argc, argv);
 }

@@ -1,7 +1,5 @@
 #include "run/walk.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +7,15 @@
 #include <vector>
 
 #include "context/texts.h"
-#include "list/list_archive.h"
 #include "output/archive_visit.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_dir.h"
-#include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
 #include "view/view_session.h"
 
 static outcome path_too_long(run_context* ctx, const char* path, bool listing) {
-  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
+  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path,
+                   ctx->io.system->error_text(ENAMETOOLONG));
 }
 
 // The last part of a pattern: what follows its last separator.
@@ -33,51 +30,46 @@ static const char* last_part(const char* pattern) {
 // What explains, for the usual mistakes, that `pattern` found no file: a
 // folder given for its files, or a DOS "*", which matches only names without
 // an extension. `why` is the search's errno. Empty when nothing does.
-static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) {
-  dir_search hint_search;
-  char word[host_path_max + 2];
+static std::string no_match_hint(host& system, const char* pattern, int why) {
   const char* last = last_part(pattern);
-  hint[0] = 0;
   if (!std::strpbrk(last, "*?")) {
     // The folder as the walk would open it: its letter case counts.
-    struct stat st;
+    entry_facts facts;
+    int error = 0;
     bool ends_in_separator = !*last;
-    if (to_host_path(pattern, word, sizeof word) && stat(word, &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::snprintf(hint, cap, " (a folder; give '%s%s*.DAT')", pattern, ends_in_separator ? "" : "/");
-      return;
-    }
+    if (system.facts(pattern, true, &facts, &error) && facts.kind == entry_kind::folder)
+      return std::string(" (a folder; give '") + pattern + (ends_in_separator ? "" : "/") + "*.DAT')";
   } else if (std::strchr(last, '*') && !std::strchr(last, '.')) {
-    std::snprintf(word, sizeof word, "%s.*", pattern);
-    if (dos_find_first(word, attr_hidden_system, &hint_search)) {
-      std::snprintf(hint, cap, " (DOS '*' matches names without an extension; give '%s')", word);
-      return;
-    }
+    const std::string word = std::string(pattern) + ".*";
+    dir_search hint_search;
+    if (dos_find_first(system, word.c_str(), attr_hidden_system, &hint_search))
+      return " (DOS '*' matches names without an extension; give '" + word + "')";
   }
   // A folder that could not be read says why.
-  if (why != ENOENT) std::snprintf(hint, cap, " (%s)", dos_error_text(why));
+  if (why != ENOENT) return std::string(" (") + system.error_text(why) + ")";
+  return "";
 }
 
 // One line on standard error; the run still ends normally.
-static void report_no_match(const char* pattern, int why) {
-  char hint[2 * host_path_max];
-  no_match_hint(pattern, why, hint, sizeof hint);
-  console_flush();  // the banner first, also where both streams go to one file
-  const std::string said = std::string("no matching file") + hint;
-  console_error_line(pattern, said.c_str());  // the pattern as names are shown
+static void report_no_match(run_context* ctx, const char* pattern, int why) {
+  const std::string said = "no matching file" + no_match_hint(*ctx->io.system, pattern, why);
+  // The banner first, also where both streams go to one file; the pattern
+  // as names are shown.
+  ctx->io.out->error_line(pattern, said.c_str());
 }
 
 // The archive at `path`: its console line, its catalogue handed to the
 // consumer, the line ended, the damage told. Where the consumer does not go
 // on, the archive stays open in `catalogue`.
-static outcome walk_one(run_context* ctx, const char* path, const archive_consumer& consumer,
+static outcome walk_one(run_context* ctx, const char* path, archive_consumer& consumer,
                         archive_catalogue* catalogue) {
-  if (enter_archive(ctx, path, consumer.listing, catalogue) == outcome::fail) return outcome::fail;
+  if (enter_archive(ctx, path, consumer.listing(), catalogue) == outcome::fail) return outcome::fail;
   if (!catalogue->layout) {
-    if (consumer.listing) list_unsupported(catalogue->name, catalogue->ext);
+    consumer.unsupported(ctx, *catalogue);
     return outcome::go_on;
   }
   const outcome how = consumer.consume(ctx, *catalogue);
-  if (how == outcome::go_on) leave_archive(ctx, catalogue, consumer.listing);
+  if (how == outcome::go_on) leave_archive(ctx, catalogue, consumer.listing());
   return how;
 }
 
@@ -89,8 +81,8 @@ static outcome for_each_match(run_context* ctx, const char* pattern, bool listin
   path_parts parts;
   if (!split_path(pattern, &parts)) return path_too_long(ctx, pattern, listing);
   dir_search search;
-  if (!dos_find_first(pattern, attr_hidden_system, &search)) {
-    report_no_match(pattern, errno);
+  if (!dos_find_first(*ctx->io.system, pattern, attr_hidden_system, &search)) {
+    report_no_match(ctx, pattern, search.error);
     return outcome::go_on;
   }
   // The pattern's drive and directory, before each archive's path is split.
@@ -106,9 +98,9 @@ static outcome for_each_match(run_context* ctx, const char* pattern, bool listin
   return outcome::go_on;
 }
 
-outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+outcome walk_archives(run_context* ctx, const char* pattern, archive_consumer& consumer,
                       archive_catalogue* catalogue) {
-  return for_each_match(ctx, pattern, consumer.listing,
+  return for_each_match(ctx, pattern, consumer.listing(),
                         [&](const char* path) { return walk_one(ctx, path, consumer, catalogue); });
 }
 

@@ -4,13 +4,19 @@
 #include "context/run_context.h"
 #include "view/view_session.h"
 
-// What the walk does with each archive it finds.
-struct archive_consumer {
-  // Reads the archive's pictures from its catalogue: converts, shows or lists them.
-  outcome (*consume)(run_context* ctx, const archive_catalogue& catalogue);
-  // The listing prints no console line per archive, lists a file no layout
-  // reads as unsupported, and tells errors on standard error alone.
-  bool listing;
+// What the walk does with each archive it finds: an object with what it
+// keeps from one archive to the next.
+class archive_consumer {
+ public:
+  virtual ~archive_consumer() = default;
+  // Reads the archive's pictures from its catalogue: converts, lists or
+  // checks them.
+  virtual outcome consume(run_context* ctx, const archive_catalogue& catalogue) = 0;
+  // A file no layout reads (the listing lists it).
+  virtual void unsupported(run_context*, const archive_catalogue&) {}
+  // The listing prints no console line per archive and tells errors on
+  // standard error alone.
+  virtual bool listing() const { return false; }
 };
 
 // Walks the regular files that match `pattern` (DOS wildcards in its last
@@ -21,7 +27,7 @@ struct archive_consumer {
 // standard error. Stops where the consumer stops or fails (`catalogue` then
 // holds the archive still open, for the run's end), where an archive cannot
 // be opened and where a path is too long for the host (nothing open then).
-outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+outcome walk_archives(run_context* ctx, const char* pattern, archive_consumer& consumer,
                       archive_catalogue* catalogue);
 
 // Viewer mode over the same files in the same order, which the keys move

@@ -3,35 +3,40 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/host/dos_file.h"
+#include <string>
 
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
 
-namespace {
-
-cache_state state;
-
-// The archive open now ("rb-"), which no output file may be.
-FILE* archive_stream = nullptr;
-host_file_id archive_id;
-
-void probe_ems() {
-  if (state.ems == -2) state.ems = ml_ems_present() ? 0 : -1;
+// The folder part of a DOS-form path: up to its last separator, "." for a
+// bare name.
+static std::string folder_of(const char* path) {
+  const char* last = nullptr;
+  for (const char* at = path; *at; ++at)
+    if (*at == '\\' || *at == '/') last = at;
+  if (!last) return ".";
+  if (last == path) return std::string(1, *path);
+  return std::string(path, static_cast<size_t>(last - path));
 }
 
-bool is_cached(FILE* stream) { return state.ems == 1 && stream != nullptr && stream == state.cached; }
+void cache_stream::probe_ems() {
+  if (state_.ems == -2) state_.ems = ml_ems_present() ? 0 : -1;
+}
+
+bool cache_stream::is_cached(FILE* stream) const {
+  return state_.ems == 1 && stream != nullptr && stream == state_.cached;
+}
 
 // Copies the whole file into a new labelled handle; 0 when it cannot.
-ems_handle copy_into_ems(const char* name, int64_t size) {
+ems_handle cache_stream::copy_into_ems(const char* name, int64_t size) {
   // The fill reports its count as a signed 32-bit number.
   if (size <= 0 || size > INT32_MAX) return 0;
   ems_handle handle = ml_ems_reserve(static_cast<uint32_t>(size));
   if (handle == 0) return 0;
-  ml_ems_label_handle(handle, cache_label);  // a clash is harmless: cache_close releases by handle
-  int fd = dos_open_read(name);
-  int32_t copied = fd < 0 ? -1 : ml_ems_fill_from_file(fd, handle, 0, static_cast<uint32_t>(size));
-  if (fd >= 0) dos_close(fd);
+  ml_ems_label_handle(handle, cache_label);  // a clash is harmless: close releases by handle
+  int error = 0;
+  FILE* file = system_.open_read(name, &error);
+  int32_t copied = file ? ml_ems_fill_from_file(file, handle, 0, static_cast<uint32_t>(size)) : -1;
+  if (file) std::fclose(file);
   if (copied != size) {
     ml_ems_release(handle);
     return 0;
@@ -40,95 +45,98 @@ ems_handle copy_into_ems(const char* name, int64_t size) {
 }
 
 // An archive's stream, from the EMS copy where it can be had.
-FILE* open_archive(const char* name) {
-  int64_t size = 0;
-  if (state.ems != 0 || !dos_file_size(name, &size)) return dos_fopen(name, "rb");
-  ems_handle handle = copy_into_ems(name, size);
-  if (handle == 0) return dos_fopen(name, "rb");
+FILE* cache_stream::open_archive(const char* name, int* error) {
+  entry_facts facts;
+  if (state_.ems != 0 || !system_.facts(name, true, &facts, error)) return system_.open_read(name, error);
+  ems_handle handle = copy_into_ems(name, facts.size);
+  if (handle == 0) return system_.open_read(name, error);
 
-  state.ems = 1;
-  state.handle = handle;
-  state.size = size;
-  state.pos = 0;
+  state_.ems = 1;
+  state_.handle = handle;
+  state_.size = facts.size;
+  state_.pos = 0;
   // A real stream on the file stands for the copy; it is never read through.
-  FILE* stream = dos_fopen(name, "rb");
+  FILE* stream = system_.open_read(name, error);
   if (!stream) {
-    int error = errno;
     ml_ems_release(handle);
-    state.ems = 0;
-    errno = error;
+    state_.ems = 0;
     return nullptr;
   }
-  state.cached = stream;
+  state_.cached = stream;
   return stream;
 }
 
-}  // namespace
-
-FILE* cache_open(const char* name, const char* mode) {
+FILE* cache_stream::open(const char* name, const char* mode, int* error) {
   probe_ems();
-  if (std::strcmp(mode, "wb") == 0) return dos_create(name, archive_stream ? &archive_id : nullptr);
-  if (std::strcmp(mode, "rb-") != 0) return dos_fopen(name, mode);
-  FILE* stream = open_archive(name);
-  if (stream && dos_file_id(stream, &archive_id)) archive_stream = stream;
+  if (std::strcmp(mode, "rb-") != 0) return system_.open_read(name, error);
+  FILE* stream = open_archive(name, error);
+  entry_facts facts, folder;
+  int ignored = 0;
+  if (stream && system_.facts_of(stream, &facts) && system_.facts(folder_of(name).c_str(), true, &folder, &ignored)) {
+    archive_stream_ = stream;
+    archive_id_ = facts.id;
+    archive_folder_ = folder.id;
+  }
   return stream;
 }
 
-uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream) {
+int cache_stream::create(const char* name, whole_file* out) {
+  probe_ems();
+  create_rules rules;
+  if (archive_stream_) {
+    rules.keep = &archive_id_;
+    rules.keep_folder = archive_folder_;
+  }
+  return system_.create_whole(name, rules, out);
+}
+
+uint16_t cache_stream::read(void* buffer, uint16_t size, uint16_t count, FILE* stream) {
   if (!is_cached(stream)) return static_cast<uint16_t>(std::fread(buffer, size, count, stream));
-  if (size == 0 || count == 0 || state.pos >= state.size) return 0;  // as fread gives
+  if (size == 0 || count == 0 || state_.pos >= state_.size) return 0;  // as fread gives
   uint32_t total = uint32_t{size} * count;
-  int64_t remaining = state.size - state.pos;
+  int64_t remaining = state_.size - state_.pos;
   uint32_t items = total <= remaining ? count : static_cast<uint32_t>(remaining / size);
   uint32_t bytes = items * size;
-  if (bytes > 0) ml_ems_copy_out(state.handle, static_cast<uint32_t>(state.pos), buffer, bytes);
-  state.pos += bytes;
+  if (bytes > 0) ml_ems_copy_out(state_.handle, static_cast<uint32_t>(state_.pos), buffer, bytes);
+  state_.pos += bytes;
   return static_cast<uint16_t>(items);
 }
 
-void cache_read_zero_filled(FILE* stream, void* buffer, uint16_t bytes) {
-  const uint16_t got = cache_read(buffer, 1, bytes, stream);
+void cache_stream::read_zero_filled(FILE* stream, void* buffer, uint16_t bytes) {
+  const uint16_t got = read(buffer, 1, bytes, stream);
   std::memset(static_cast<uint8_t*>(buffer) + got, 0, bytes - got);
 }
 
-int cache_seek(FILE* stream, int64_t offset, int origin) {
-  if (!is_cached(stream)) return fseeko(stream, static_cast<off_t>(offset), origin);
+int cache_stream::seek(FILE* stream, int64_t offset, int origin) {
+  if (!is_cached(stream)) return system_.seek_file(stream, offset, origin);
   int64_t base = 0;
   switch (origin) {
     case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = state.pos; break;
-    case SEEK_END: base = state.size; break;
+    case SEEK_CUR: base = state_.pos; break;
+    case SEEK_END: base = state_.size; break;
     default: return -1;
   }
   int64_t target = 0;
   if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
-  state.pos = target;
+  state_.pos = target;
   return 0;
 }
 
-int64_t cache_tell(FILE* stream) { return is_cached(stream) ? state.pos : ftello(stream); }
+int64_t cache_stream::tell(FILE* stream) { return is_cached(stream) ? state_.pos : system_.tell_file(stream); }
 
-int cache_close(FILE* stream) {
-  if (dos_create_owns(stream)) return dos_create_end(stream, !std::ferror(stream)) == create_end::placed ? 0 : EOF;
-  if (stream == archive_stream) archive_stream = nullptr;
+int cache_stream::close(FILE* stream) {
+  if (stream == archive_stream_) archive_stream_ = nullptr;
   if (is_cached(stream)) {
-    state.ems = 0;
-    state.cached = nullptr;
-    ml_ems_release(state.handle);
+    state_.ems = 0;
+    state_.cached = nullptr;
+    ml_ems_release(state_.handle);
   }
   return std::fclose(stream);
 }
 
-void ems_release_leftover() {
+void cache_stream::release_leftover() {
   probe_ems();
-  if (state.ems == -1) return;
+  if (state_.ems == -1) return;
   ems_handle leftover = ml_ems_lookup_label(cache_label);
   if (leftover != 0) ml_ems_release(leftover);
-}
-
-const cache_state& cache_stream_state() { return state; }
-
-void cache_stream_reset() {
-  archive_stream = nullptr;
-  state = cache_state{};
 }

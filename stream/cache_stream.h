@@ -2,14 +2,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/host/host.h"
 #include "platform/ml_ems.h"
 
-// The stream through which every archive and BMP file is opened. Mode "rb-"
-// copies the whole file into one EMS handle (where EMS is present and no copy
-// is held yet); reads, seeks and tells on that stream are then served from
-// the copy. Every other stream passes through to the standard file functions.
+// The stream through which every archive is read and every picture file
+// made. Mode "rb-" copies the whole file into one EMS handle (where EMS is
+// present and no copy is held yet); reads, seeks and tells on that stream are
+// then served from the copy. Other reads pass through to the standard file
+// functions. One copy at a time, and one stream of the run.
 
-// What the stream layer keeps between calls (one copy at a time).
+// What the stream keeps between calls.
 struct cache_state {
   int16_t ems = -2;          // -2 not probed, -1 no EMS, 0 no copy held, 1 a copy is held
   ems_handle handle = 0;     // the handle holding the copy while ems is 1
@@ -18,40 +20,55 @@ struct cache_state {
   FILE* cached = nullptr;    // the stream served from the copy
 };
 
-// The state now, for tests and benchmarks to look at.
-const cache_state& cache_stream_state();
-
-// Label of every handle this layer reserves: "EF_TMP" and two zero bytes.
+// Label of every handle this stream reserves: "EF_TMP" and two zero bytes.
 extern const char cache_label[8];
 
-// Opens `name` (a DOS-form path) with `mode`; "rb-" opens an archive, asking
-// for the EMS copy and falling back silently to a plain "rb" stream. "wb"
-// makes a new file that takes its name when it is closed (dos_create_end),
-// and never replaces the archive open now: that file is
-// refused untouched. Null, with errno set, when the file cannot be opened
-// (see dos_create).
-FILE* cache_open(const char* name, const char* mode);
+class cache_stream {
+ public:
+  explicit cache_stream(host& system) : system_(system) {}
 
-// Reads whole items; the number read. On the cached stream a read that
-// straddles the end delivers, and moves past, only the whole items before it.
-uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
+  // Opens `name` (a DOS-form path) to read; "rb-" opens an archive, asking
+  // for the EMS copy and falling back silently to a plain stream. Null, with
+  // *error set, when the file cannot be opened.
+  FILE* open(const char* name, const char* mode, int* error);
 
-// Reads `bytes` bytes; those the stream does not deliver (past the end of the
-// archive) read as zero.
-void cache_read_zero_filled(FILE* stream, void* buffer, uint16_t bytes);
+  // Makes the picture file `name` (a whole file of the host): never the
+  // archive open now, which is refused untouched (EEXIST). 0 or the error.
+  int create(const char* name, whole_file* out);
 
-// Positions the stream (origin 0 start, 1 current, 2 end). On the cached stream
-// any position from 0 up is accepted (0), a negative one refused (-1).
-int cache_seek(FILE* stream, int64_t offset, int origin);
+  // Reads whole items; the number read. On the cached stream a read that
+  // straddles the end delivers, and moves past, only the whole items before it.
+  uint16_t read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
 
-int64_t cache_tell(FILE* stream);
+  // Reads `bytes` bytes; those the stream does not deliver (past the end of
+  // the archive) read as zero.
+  void read_zero_filled(FILE* stream, void* buffer, uint16_t bytes);
 
-// Closes the stream; closing the cached one releases the copy. A "wb" stream
-// whose writes all went through takes its name (0), else it is removed (EOF).
-int cache_close(FILE* stream);
+  // Positions the stream (origin 0 start, 1 current, 2 end). On the cached
+  // stream any position from 0 up is accepted (0), a negative one refused (-1).
+  int seek(FILE* stream, int64_t offset, int origin);
 
-// Releases a handle labelled "EF_TMP" that an earlier or broken-off run left.
-void ems_release_leftover();
+  int64_t tell(FILE* stream);
 
-// Test seam: back to the start values (the EMS pool itself is not touched).
-void cache_stream_reset();
+  // Closes the stream; closing the cached one releases the copy.
+  int close(FILE* stream);
+
+  // Releases a handle labelled "EF_TMP" that an earlier or broken-off run left.
+  void release_leftover();
+
+  host& system() { return system_; }
+  const cache_state& state() const { return state_; }
+
+ private:
+  void probe_ems();
+  bool is_cached(FILE* stream) const;
+  ems_handle copy_into_ems(const char* name, int64_t size);
+  FILE* open_archive(const char* name, int* error);
+
+  host& system_;
+  cache_state state_;
+  // The archive open now ("rb-"), which no picture file may replace.
+  FILE* archive_stream_ = nullptr;
+  file_id archive_id_;
+  file_id archive_folder_;
+};

@@ -11,6 +11,7 @@
 inline void start_converter_run(run_context* ctx, const char* out_dir) {
   run_state_reset();
   *ctx = run_context{};
+  ctx->io = test_services();
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;

@@ -1,31 +1,44 @@
 #pragma once
 // The seams the product keeps for its tests and fuzz targets, in one place.
-// The run's own state is a run_context, which a test makes fresh; what this
-// header resets is the state of the layers below it, each declared beside the
-// code it reaches into:
+// A run stands on services (run_services: the host, the console, the
+// presenter, the read stream, the trace), which a test makes itself; these
+// are the ones every test starts from, fresh for each test:
 //
-//   cache_stream_reset                              the read stream's state (EMS pool untouched)
-//   ems_substitute_reset, ems_substitute_pages_in_use, ems_substitute_handles_in_use
-//                                                   size, empty and look into the EMS pool
-//   console_set_sink, console_set_encoding, console_reset
-//                                                   catch what the console prints, force an encoding
-//   dos_set_create_hook                             where the BMP files go (memory instead of disk)
-//   keys_reset                                      forget what standard input was
-//   presenter_install                               a scripted presenter in place of a window
+//   test_io()                    the system host, a console, no presenter, the read stream
+//   test_services()              the same as a run's services, for a run_context
+//   catch_console(fn)            what the console prints goes to fn instead
+//   ems_substitute_start         size the EMS board; ems_substitute_*_in_use look into it
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
-//                                                   choose the emulated machine, read what was done to it
+//                                choose the emulated machine, read what was done to it
+
+#include <memory>
 
 #include "context/run_context.h"
 #include "platform/host/console.h"
-#include "platform/host/dos_file.h"
+#include "platform/host/host_posix.h"
 #include "platform/ml_ems.h"
-#include "platform/ml_keys.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/trace.h"
 #include "platform/present/presenter.h"
 #include "stream/cache_stream.h"
 
-// Puts the state below the run back as a fresh process has it: the stream
-// and its EMS pool, the console, the key input, the presenter and the
-// emulated machine. Every test fixture and fuzz input starts from here.
+struct test_io_parts {
+  posix_host system;
+  console out{system};
+  no_presenter none{system};
+  cache_stream stream{system};
+};
+
+// The services of the test running now.
+test_io_parts& test_io();
+run_services test_services();
+
+// What the console prints goes to `sink` (null: standard output again); the
+// console's encoding is UTF-8 unless a test sets it.
+void catch_console(void (*sink)(const char* data, size_t size));
+
+// Puts the state below the run back as a fresh process has it: new services
+// (the host, console, presenter, stream), the EMS board at its default size
+// and empty, and the emulated machine. Every test fixture and fuzz input
+// starts from here.
 void run_state_reset();

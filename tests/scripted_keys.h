@@ -8,62 +8,75 @@
 #include <string>
 #include <vector>
 
+#include "context/run_context.h"
 #include "platform/present/presenter.h"
 
 namespace scripted_keys {
 
-struct script {
+class scripted final : public presenter {
+ public:
   std::vector<int> waiting;  // key codes (key_codes.h) that can be taken now
   std::vector<int> answers;  // one per wait, in order
   int waits = 0;
   int shows = 0;
   bool ended = false;
+  bool script = false;          // the keys come as from a pipe or file
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
   picture_caption caption{};    // the place the last show named
+
+  open_result open() override { return open_result::opened; }
+  const std::string& converting_note() const override { return note_; }
+  screen_status show(const picture_caption& shown) override {
+    ++shows;
+    caption = shown;
+    if (on_show) on_show();
+    return {};
+  }
+  int poll_key(screen_status*) override {
+    if (waiting.empty()) return -1;
+    const int key = waiting.front();
+    waiting.erase(waiting.begin());
+    return key;
+  }
+  void wait_for_input() override {
+    ++waits;
+    if (answers.empty()) {
+      ended = true;
+      return;
+    }
+    waiting.push_back(answers.front());
+    answers.erase(answers.begin());
+  }
+  bool input_ended() override { return ended && waiting.empty(); }
+  bool keys_are_script() override { return script; }
+  screen_status settle() override { return {}; }
+  void close() override {}
+
+ private:
+  std::string note_;
 };
 
-inline script state;
+inline scripted state;
 
-inline bool open() { return true; }
-inline void show(const picture_caption& caption) {
-  ++state.shows;
-  state.caption = caption;
-  if (state.on_show) state.on_show();
-}
-inline int poll_key() {
-  if (state.waiting.empty()) return -1;
-  const int key = state.waiting.front();
-  state.waiting.erase(state.waiting.begin());
-  return key;
-}
-inline void wait_for_input() {
-  ++state.waits;
-  if (state.answers.empty()) {
-    state.ended = true;
-    return;
-  }
-  state.waiting.push_back(state.answers.front());
-  state.answers.erase(state.answers.begin());
-}
-inline bool input_ended() { return state.ended && state.waiting.empty(); }
-inline void close() {}
-
-inline const presenter scripted = {open, show, poll_key, wait_for_input, input_ended, close};
-
-// Puts the script in use: `typed_ahead` waiting now, `answers` for the waits.
-inline void play_codes(const std::vector<int>& typed_ahead, const std::vector<int>& answers) {
-  state = script{typed_ahead, answers};
-  presenter_install(&scripted);
+// Puts the script in use in `ctx`: `typed_ahead` waiting now, `answers` for the waits.
+inline void play_codes(run_context* ctx, const std::vector<int>& typed_ahead, const std::vector<int>& answers) {
+  state.waiting = typed_ahead;
+  state.answers = answers;
+  state.waits = state.shows = 0;
+  state.ended = state.script = false;
+  state.on_show = nullptr;
+  state.caption = picture_caption{};
+  ctx->io.screen = &state;
 }
 
 // The same with characters for keys.
-inline void play(const std::string& typed_ahead, const std::string& answers) {
+inline void play(run_context* ctx, const std::string& typed_ahead, const std::string& answers) {
   const auto codes = [](const std::string& keys) {
     std::vector<int> out;
     for (char c : keys) out.push_back(static_cast<unsigned char>(c));
     return out;
   };
-  play_codes(codes(typed_ahead), codes(answers));
+  play_codes(ctx, codes(typed_ahead), codes(answers));
 }
 
 }  // namespace scripted_keys

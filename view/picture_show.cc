@@ -23,7 +23,7 @@ void palette_at(const archive_catalogue& catalogue, int index, const uint8_t* en
   std::memcpy(palette, entry, 256 * 4);
   while (count > 0) {
     const catalogue_picture& p = catalogue.pictures[static_cast<size_t>(loads[--count])];
-    read_colour_table(catalogue.stream, p.table_at, p.colours, palette);
+    read_colour_table(*catalogue.reader, catalogue.stream, p.table_at, p.colours, palette);
   }
 }
 
@@ -39,11 +39,13 @@ static void caption_of(run_context* ctx, const archive_catalogue& catalogue, int
 
 void show_next(run_context* ctx, const archive_catalogue& catalogue, int index, int* drawn) {
   const catalogue_picture& picture = catalogue.pictures[static_cast<size_t>(index)];
-  if (picture.loads_table) load_picture_table(ctx, catalogue.stream, picture);
+  if (picture.loads_table) load_picture_table(ctx, catalogue, picture);
   caption_of(ctx, catalogue, index, false);
   // A TIM's later tables recolour the pixels already on the screen.
   if (picture.draws) {
-    draw_picture(ctx, catalogue.stream, picture);
+    picture_image image;
+    read_picture_image(catalogue, picture, &image);
+    draw_picture(ctx, image);
     *drawn = index;
   }
 }
@@ -61,7 +63,9 @@ void show_reached(run_context* ctx, const archive_catalogue& catalogue, int inde
   caption_of(ctx, catalogue, index, true);
   const int drawing = drawing_picture(catalogue, index);
   if (drawing != *drawn) {
-    draw_picture(ctx, catalogue.stream, catalogue.pictures[static_cast<size_t>(drawing)]);
+    picture_image image;
+    read_picture_image(catalogue, catalogue.pictures[static_cast<size_t>(drawing)], &image);
+    draw_picture(ctx, image);
     *drawn = drawing;
   }
 }

@@ -14,7 +14,9 @@ static pause_answer save_on_request(run_context* ctx, const archive_catalogue& c
   picture_name(catalogue, picture, name);
   char path[out_path_size];
   picture_path(ctx->out_dir, name, path);
-  if (save_picture(ctx, catalogue.stream, picture, path) == outcome::fail) return pause_answer::fail;
+  picture_image image;
+  read_picture_image(catalogue, picture, &image);
+  if (save_picture(ctx, image, path) == outcome::fail) return pause_answer::fail;
   caption_saved(&ctx->caption, path);
   const pause_answer after = key_pause(ctx, false);
   return after == pause_answer::stop || after == pause_answer::fail ? after : pause_answer::next;

@@ -21,8 +21,8 @@ static void enter_256_mode() { write_mode_commands({0x01, 0x07, 0x21, 0x69, 0x06
 // The same, switching both settings off again.
 static void leave_256_mode() { write_mode_commands({0x07, 0x68, 0x20, 0x06, 0x01}); }
 
-int16_t screen_setup(screen_state* screen) {
-  ml_probe_machine();
+int16_t screen_setup(screen_state* screen, presenter& shows, open_result* opened) {
+  ml_probe_machine(shows, opened);
   if (!(machine_flags & machine_flag_pc98)) return display_none;
   hw_copy_from_real(screen->window_save, e000_segment, 0, window_save_bytes);
   if (ml_board_open(board_mode_640x480) != -1) return display_board;

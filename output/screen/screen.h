@@ -7,8 +7,9 @@
 
 // Finds a 256-colour screen, the board first, then the built-in mode, and
 // enters it: 2 board, 1 built-in mode, 0 none (nothing to undo then). What
-// restore needs is kept in `screen`.
-int16_t screen_setup(screen_state* screen);
+// restore needs is kept in `screen`. The machine is looked for through the
+// presenter `shows`, which it opens; *opened says how that came out.
+int16_t screen_setup(screen_state* screen, presenter& shows, open_result* opened);
 
 // Gives the machine its own screen back according to `display_mode`;
 // nothing unless it is 1 or 2.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/host/console.h"
 #include "platform/host/dos_path.h"
 
 // Where the user is: the archive and picture the screen shows, for the
@@ -17,10 +18,11 @@ struct picture_caption {
   bool saving = false;                      // the pause is the one at the end of a save on [S]
   char saved[host_path_max + 32] = {};      // the file saved last, as messages show paths; or empty
   bool saved_before = false;                // the save noted was of the picture before this one
+  console_encoding shown_in = console_encoding::utf8;  // the console's, which names are shown for
 };
 
 // A new archive, `name` + `ext` as the console prints them, of `pictures`
-// pictures: no picture yet, no save noted.
+// pictures: no picture yet, no save noted (the encoding stays).
 void caption_archive(picture_caption* caption, const char* name, const char* ext, int pictures);
 
 // The next picture of the archive, saved or to be saved as `file_name`. A

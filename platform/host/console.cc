@@ -257,6 +257,10 @@ void console::error_line(const char* what, const char* why) {
   write_error(system_, *this, as_shown(what, encoding_) + ": " + as_shown(why, encoding_), encoding_);
 }
 
+void console::error_at(const char* dos_path, const char* why) {
+  write_error(system_, *this, shown_path(dos_path) + ": " + as_shown(why, encoding_), encoding_);
+}
+
 void console::flush() {
   if (!sink_) system_.flush_console();
 }

@@ -53,6 +53,9 @@ class console {
   void error_line(const char* what, const char* why);
   // "datvista: LINE" on standard error, shown so.
   void error_text(const char* line);
+  // "datvista: PATH: WHY", the DOS-form path as messages show paths
+  // (path_as_shown).
+  void error_at(const char* dos_path, const char* why);
   // Sends what was written so far to the console (before a wait for a key).
   void flush();
 

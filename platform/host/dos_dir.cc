@@ -1,9 +1,5 @@
 #include "platform/host/dos_dir.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,50 +46,57 @@ bool dos_name_matches(const char* pattern, const char* name) {
 // DOS's attribute 0x10 would also admit a regular file; on the host the
 // output folder test admits folders alone, so that a file given as the
 // output folder is refused at once rather than at its first picture.
-static bool attributes_admit(int attributes, const struct stat& st) {
-  return (attributes & attr_directory) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+static bool attributes_admit(int attributes, entry_kind kind) {
+  return (attributes & attr_directory) ? kind == entry_kind::folder : kind == entry_kind::regular;
 }
 
-static void collect_matches(DIR* dir, const char* pattern_name, int attributes,
-                            dir_search* search) {
-  while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    // A backslash would read back as a separator in every DOS-form path.
-    if (std::strchr(name, '\\') || !dos_name_matches(pattern_name, name)) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), name, &st, 0) != 0 || !attributes_admit(attributes, st)) continue;
-    search->matches.emplace_back(name);
-  }
-}
+// What a walk over files tells of a name that is no file (a folder is not told).
+static bool worth_telling(entry_kind kind) { return kind != entry_kind::regular && kind != entry_kind::folder; }
 
-bool dos_find_first(const char* pattern, int attributes, dir_search* search) {
+bool dos_find_first(host& system, const char* pattern, int attributes, dir_search* search) {
   search->matches.clear();
+  search->passed_over.clear();
   search->next = 0;
   search->name = nullptr;
+  search->error = ENOENT;
 
   while (*pattern == ' ') ++pattern;
-  char host[host_path_max];
-  if (!to_host_path(pattern, host, sizeof host)) return false;
-  char* slash = std::strrchr(host, '/');
-  const char* pattern_name = slash ? slash + 1 : host;
-  errno = ENOENT;
+  const char* last = pattern;
+  for (const char* at = pattern; *at; ++at)
+    if (*at == '\\' || *at == '/') last = at;
+  const bool has_folder = *last == '\\' || *last == '/';
+  // "A:NAME" is NAME in drive A's folder, which is the host's to find.
+  const bool bare_drive = !has_folder && names_drive(pattern);
+  const char* pattern_name = has_folder ? last + 1 : bare_drive ? pattern + 2 : pattern;
   if (!*pattern_name) return false;  // "DIR\" names no entry
-  const char* dir_path = ".";
-  if (slash == host) {
-    dir_path = "/";
-  } else if (slash) {
-    *slash = 0;
-    dir_path = host;
+  std::string folder = ".";
+  if (has_folder) {
+    // The root keeps its separator ("/", "A:\").
+    const bool root = last == pattern || (last == pattern + 2 && names_drive(pattern));
+    folder = std::string(pattern, static_cast<size_t>(last - pattern) + (root ? 1 : 0));
+  } else if (bare_drive) {
+    folder = std::string(pattern, 2);
   }
 
-  DIR* dir = opendir(dir_path);
-  if (!dir) return false;
-  collect_matches(dir, pattern_name, attributes, search);
-  closedir(dir);
-  errno = ENOENT;
-
+  std::vector<folder_entry> entries;
+  int error = 0;
+  if (!system.list_folder(folder.c_str(), &entries, &error)) {
+    search->error = error;
+    return false;
+  }
+  for (folder_entry& e : entries) {
+    // A backslash would read back as a separator in every DOS-form path.
+    if (e.name.find('\\') != std::string::npos || !dos_name_matches(pattern_name, e.name.c_str())) continue;
+    if (attributes_admit(attributes, e.kind)) {
+      search->matches.push_back(std::move(e.name));
+    } else if (!(attributes & attr_directory) && worth_telling(e.kind)) {
+      search->passed_over.push_back(std::move(e));
+    }
+  }
   // Byte order, the same on every file system.
   std::sort(search->matches.begin(), search->matches.end());
+  std::sort(search->passed_over.begin(), search->passed_over.end(),
+            [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
   if (search->matches.empty()) return false;
   search->name = search->matches[0].c_str();
   return true;
@@ -115,7 +118,7 @@ static bool same_without_case(const char* a, const char* b) {
   return *a == 0 && *b == 0;
 }
 
-bool dos_find_folder(const char* dos_path, char* found, size_t cap) {
+bool dos_find_folder(host& system, const char* dos_path, char* found, size_t cap, int* error) {
   while (*dos_path == ' ') ++dos_path;  // as the search skips them
   const char* last = dos_path;
   for (const char* at = dos_path; *at; ++at) {
@@ -125,7 +128,10 @@ bool dos_find_folder(const char* dos_path, char* found, size_t cap) {
   // of the same 8.3 fields; the whole name decides.
   dir_search search;
   const char* chosen = nullptr;
-  if (!dos_find_first(dos_path, attr_directory, &search) && errno != ENOENT) return false;
+  if (!dos_find_first(system, dos_path, attr_directory, &search) && search.error != ENOENT) {
+    *error = search.error;
+    return false;
+  }
   if (search.name) {
     do {
       if (std::strcmp(search.name, last) == 0) {
@@ -136,15 +142,15 @@ bool dos_find_folder(const char* dos_path, char* found, size_t cap) {
     } while (dos_find_next(&search));
   }
   if (!chosen) {
-    errno = ENOENT;
-    char host[host_path_max];
-    struct stat st;
-    if (to_host_path(dos_path, host, sizeof host) && stat(host, &st) == 0 && !S_ISDIR(st.st_mode)) errno = ENOTDIR;
+    *error = ENOENT;
+    entry_facts facts;
+    int ignored = 0;
+    if (system.facts(dos_path, true, &facts, &ignored) && facts.kind != entry_kind::folder) *error = ENOTDIR;
     return false;
   }
   const size_t prefix = static_cast<size_t>(last - dos_path);
   if (prefix + std::strlen(chosen) + 1 > cap) {
-    errno = ENAMETOOLONG;
+    *error = ENAMETOOLONG;
     return false;
   }
   std::memcpy(found, dos_path, prefix);

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/host/host.h"
 
 // Directory search, DOS find-first / find-next over the host file system.
 constexpr int attr_hidden_system = 6;  // the walk: regular files, dot-files included
@@ -10,14 +13,19 @@ struct dir_search {
   std::vector<std::string> matches;  // names that matched, ascending byte order
   size_t next = 0;
   const char* name = nullptr;        // the entry found last
+  int error = 0;                     // why nothing matched: ENOENT, or why the folder could not be read
+  // Names that matched but are neither files nor folders (links that lead
+  // nowhere, FIFOs, devices, sockets), ascending byte order.
+  std::vector<folder_entry> passed_over;
 };
 
 // Starts a search for `pattern` (a DOS-form path whose last part may hold "*"
-// and "?"), collecting every match at once. Returns true and sets
-// `search->name` when an entry matches; a drive-prefixed pattern, an empty last
-// part or a directory that cannot be opened match nothing. When nothing
-// matches, errno tells why: ENOENT, or why the directory could not be read.
-bool dos_find_first(const char* pattern, int attributes, dir_search* search);
+// and "?") in the host's folder, collecting every match at once. Returns true
+// and sets `search->name` when an entry matches; an empty last part or a
+// folder that cannot be read match nothing (a drive the host has not, none).
+// When nothing matches, `search->error` tells why: ENOENT, or why the folder
+// could not be read.
+bool dos_find_first(host& system, const char* pattern, int attributes, dir_search* search);
 
 // Moves to the next match; false when no further entry matches.
 bool dos_find_next(dir_search* search);
@@ -32,7 +40,7 @@ bool dos_name_matches(const char* pattern, const char* name);
 // part, the one spelled as given, else the first in byte order. The name is
 // neither cut to 8.3 nor a pattern, so that a long name never finds another
 // folder. Writes `dos_path` with its last part as the file system spells it
-// into `found` (capacity `cap`). False with errno set: ENOENT (no such
+// into `found` (capacity `cap`). False with *error set: ENOENT (no such
 // folder), ENOTDIR (the name given is a file or device), ENAMETOOLONG, or why
 // the folder above could not be read.
-bool dos_find_folder(const char* dos_path, char* found, size_t cap);
+bool dos_find_folder(host& system, const char* dos_path, char* found, size_t cap, int* error);

@@ -46,17 +46,3 @@ bool split_path(const char* path, path_parts* parts) {
 }
 
 bool names_drive(const char* dos_path) { return dos_path[0] != 0 && dos_path[1] == ':'; }
-
-bool to_host_path(const char* dos_path, char* out, size_t cap) {
-  if (names_drive(dos_path)) {
-    errno = ENOENT;
-    return false;
-  }
-  size_t length = std::strlen(dos_path);
-  if (length + 1 > cap) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  for (size_t i = 0; i <= length; ++i) out[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
-  return true;
-}

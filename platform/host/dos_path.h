@@ -22,9 +22,3 @@ bool split_path(const char* path, path_parts* parts);
 // but also "1:" or "/:", as every two-character output word ending in ":" is
 // taken for a drive). Such a path names no host file.
 bool names_drive(const char* dos_path);
-
-
-// Turns a DOS-form path into a host path ("\" becomes "/"). Returns false,
-// with errno set, for a path that names a drive (ENOENT: it names no host
-// file) or one that does not fit (ENAMETOOLONG).
-bool to_host_path(const char* dos_path, char* out, size_t cap);

@@ -126,6 +126,10 @@ class host {
   virtual bool facts(const char* path, bool follow, entry_facts* out, int* error) = 0;
   // What the open file is.
   virtual bool facts_of(FILE* file, entry_facts* out) = 0;
+  // Positions an open file at any 64-bit offset (origin SEEK_SET, SEEK_CUR,
+  // SEEK_END); 0 or -1, as fseek gives. Its position.
+  virtual int seek_file(FILE* file, int64_t offset, int origin) = 0;
+  virtual int64_t tell_file(FILE* file) = 0;
   // The entries of the folder at `path` (not "." and ".."), in no order.
   virtual bool list_folder(const char* path, std::vector<folder_entry>* out, int* error) = 0;
 

@@ -79,8 +79,17 @@ posix_host::~posix_host() {
 FILE* posix_host::open_read(const char* path, int* error) {
   std::string host_path;
   if (!posix_path(path, &host_path, error)) return nullptr;
-  FILE* file = std::fopen(host_path.c_str(), "rb");
-  if (!file) *error = errno;
+  // Never waiting on a FIFO or a device, which a reader refuses as no file.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    *error = errno;
+    close(fd);
+  }
   return file;
 }
 
@@ -128,6 +137,12 @@ bool posix_host::facts_of(FILE* file, entry_facts* out) {
   *out = facts_from(st);
   return true;
 }
+
+int posix_host::seek_file(FILE* file, int64_t offset, int origin) {
+  return fseeko(file, static_cast<off_t>(offset), origin);
+}
+
+int64_t posix_host::tell_file(FILE* file) { return static_cast<int64_t>(ftello(file)); }
 
 bool posix_host::list_folder(const char* path, std::vector<folder_entry>* out, int* error) {
   std::string host_path;

@@ -35,6 +35,8 @@ class posix_host final : public host {
   FILE* open_read(const char* path, int* error) override;
   bool facts(const char* path, bool follow, entry_facts* out, int* error) override;
   bool facts_of(FILE* file, entry_facts* out) override;
+  int seek_file(FILE* file, int64_t offset, int origin) override;
+  int64_t tell_file(FILE* file) override;
   bool list_folder(const char* path, std::vector<folder_entry>* out, int* error) override;
 
   int create_whole(const char* path, const create_rules& rules, whole_file* out) override;

@@ -253,3 +253,7 @@ constexpr int host_error_reserved = 0x10000;
 // standard streams open (on the null device where they were closed) and
 // what standard input is learnt, before anything else is opened.
 std::unique_ptr<host> make_system_host();
+
+// The words of the command line, in UTF-8: `argv` as it is on POSIX; on
+// Windows the command line as the system gives it in UTF-16, converted.
+std::vector<std::string> host_arguments(int argc, char** argv);

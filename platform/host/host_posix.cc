@@ -47,6 +47,8 @@ std::unique_ptr<host> make_system_host() {
   return made;
 }
 
+std::vector<std::string> host_arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
 bool posix_path(const char* dos_path, std::string* out, int* error) {
   if (names_drive(dos_path)) {
     *error = ENOENT;

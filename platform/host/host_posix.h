@@ -2,6 +2,8 @@
 // The POSIX host: what the program asks of the system, on Linux and other
 // POSIX systems. Only the host's own files include this.
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +24,17 @@ struct whole_file_state {
 
 // The descriptor a whole file is written through.
 inline int whole_fd(const whole_file& file) { return file.state ? file.state->fd : -1; }
+
+// The random tags of temporary names, one after another; any thread.
+class name_tags {
+ public:
+  name_tags();
+  uint64_t next();
+
+ private:
+  uint64_t key_ = 0;
+  std::atomic<uint64_t> made_{0};
+};
 
 // What a DOS-form path names on this host: "\" is "/"; a drive prefix names
 // no file (ENOENT); a path longer than the host takes is ENAMETOOLONG.
@@ -86,6 +99,7 @@ class posix_host final : public host {
   int folder_for(const std::string& folder_path, int* error);
 
   stdin_keys keys_;
+  name_tags tags_;
   std::mutex folder_lock_;  // frames are made from worker threads
   std::string folder_path_;
   int folder_fd_ = -1;

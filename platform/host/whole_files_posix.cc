@@ -22,8 +22,6 @@ constexpr size_t name_max = 255;
 // ".", ".", 16 hexadecimal digits, ".part" around the name.
 constexpr size_t temp_name_extra = 1 + 1 + 16 + 5;
 
-// Names are random so that nobody can plant a file under one in advance
-// (O_EXCL would make the create fail, a denial rather than a harm).
 uint64_t mixed(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -31,19 +29,6 @@ uint64_t mixed(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-uint64_t name_key() {
-  static const uint64_t key = [] {
-    uint64_t k = 0;
-    if (getrandom(&k, sizeof k, GRND_NONBLOCK) == sizeof k) return k;
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
-                 static_cast<uint64_t>(getpid()) << 40);
-  }();
-  return key;
-}
-
-std::atomic<uint64_t> names_made{0};
 
 // How much of `name` a temporary name keeps: all of it where it fits the
 // name limit, else its start, cut at a character's boundary.
@@ -57,11 +42,11 @@ size_t kept_length(const char* name) {
 
 // A new file ".NAME.TAG.part" in the folder `dir_fd`: its descriptor, its
 // name in `made` (room name_max + 1), or -1 with errno set.
-int create_fresh(int dir_fd, const char* name, char* made) {
+int create_fresh(int dir_fd, const char* name, char* made, name_tags& tags) {
   const int kept = static_cast<int>(kept_length(name));
   int fd = -1;
   for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
-    const unsigned long long tag = mixed(name_key() ^ ++names_made);
+    const unsigned long long tag = tags.next();
     std::snprintf(made, name_max + 1, ".%.*s.%016llx.part", kept, name, tag);
     fd = openat(dir_fd, made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
@@ -99,6 +84,18 @@ void forget(whole_file& file, bool remove) {
 }
 
 }  // namespace
+
+// Names are random so that nobody can plant a file under one in advance
+// (O_EXCL would make the create fail, a denial rather than a harm).
+name_tags::name_tags() {
+  if (getrandom(&key_, sizeof key_, GRND_NONBLOCK) == sizeof key_) return;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  key_ = mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+               static_cast<uint64_t>(getpid()) << 40);
+}
+
+uint64_t name_tags::next() { return mixed(key_ ^ ++made_); }
 
 int posix_host::folder_for(const std::string& folder_path, int* error) {
   std::lock_guard<std::mutex> lock(folder_lock_);
@@ -147,7 +144,7 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
 
   char made[name_max + 1];
-  const int fd = create_fresh(dir, name.c_str(), made);
+  const int fd = create_fresh(dir, name.c_str(), made, tags_);
   if (fd < 0) return errno;
   held_file* held = ending_hold(dir, made, name.c_str());
   if (!held) {
@@ -256,11 +253,11 @@ struct placing {
 
 // Moves the file under `name` in `dir` aside under a fresh hidden name; false
 // where none is there. A name that cannot be had is an error in *error.
-bool move_aside(int dir, const char* name, char* aside, int* error) {
+bool move_aside(int dir, const char* name, char* aside, name_tags& tags, int* error) {
   struct stat st;
   if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
-    const unsigned long long tag = mixed(name_key() ^ ++names_made);
+    const unsigned long long tag = tags.next();
     std::snprintf(aside, name_max + 1, ".%.*s.%016llx.old", static_cast<int>(kept_length(name)), name, tag);
     if (faccessat(dir, aside, F_OK, AT_SYMLINK_NOFOLLOW) == 0) continue;
     if (renameat(dir, name, dir, aside) == 0) return true;
@@ -315,7 +312,7 @@ int posix_host::commit_together(std::span<whole_file* const> files, size_t* fail
       p.dir = p.state->dir_fd;
       const int dir = p.dir;
       const char* name = ending_final_name(p.state->held);
-      p.had_old = move_aside(dir, name, p.aside, &error);
+      p.had_old = move_aside(dir, name, p.aside, tags_, &error);
       if (error == 0 && renameat(dir, ending_temp_name(p.state->held), dir, name) != 0) error = errno;
       p.placed = error == 0;
       done.push_back(p);

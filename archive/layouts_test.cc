@@ -7,7 +7,6 @@
 #include "archive/layout_table.h"
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
-#include "platform/host/dos_file.h"
 
 namespace archive_test {
 namespace {
@@ -260,10 +259,10 @@ TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedSaysWhy) {
   for (const layout_name& row : std::span(layout_names, layout_name_count)) {
     SCOPED_TRACE(row.name);
     archive_catalogue catalogue;
-    errno = 0;
-    EXPECT_FALSE(catalogue_open(missing.c_str(), *row.layout, &catalogue));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_STREQ(dos_error_text(errno), "No such file or directory");
+    int error = 0;
+    EXPECT_FALSE(catalogue_open(*ctx_.io.stream, missing.c_str(), *row.layout, &catalogue, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_STREQ(ctx_.io.system->error_text(error), "No such file or directory");
     EXPECT_EQ(catalogue.stream, nullptr);
     EXPECT_TRUE(catalogue.pictures.empty());
   }

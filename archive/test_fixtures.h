@@ -239,11 +239,11 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "out");
 
     start_converter_run(&ctx_, (root_ / "out").c_str());
-    console_set_sink(discard_console);
+    catch_console(discard_console);
     descriptors_ = open_descriptors();
   }
 
-  void TearDown() override { console_reset(); }
+  void TearDown() override { catch_console(nullptr); }
 
   // The path of archive `file_name` in in/.
   std::string archive(const char* file_name) { return (root_ / "in" / file_name).string(); }
@@ -253,7 +253,8 @@ class ArchiveTest : public ::testing::Test {
   void read_catalogue(const std::string& path, archive_catalogue* catalogue) {
     const archive_layout* layout = find_layout(fs::path(path).stem().c_str());
     ASSERT_NE(layout, nullptr) << path;
-    ASSERT_TRUE(catalogue_open(path.c_str(), *layout, catalogue)) << path;
+    int error = 0;
+    ASSERT_TRUE(catalogue_open(*ctx_.io.stream, path.c_str(), *layout, catalogue, &error)) << path << ": " << error;
   }
 
   // Converts the archive at `path` as a converter run does; its outcome.
@@ -282,7 +283,7 @@ class ArchiveTest : public ::testing::Test {
     EXPECT_EQ(top, (std::set<std::string>{"in", "out"}));
     for (const auto& e : fs::directory_iterator(root_ / "in"))
       EXPECT_NE(e.path().extension(), ".bmp") << e.path();
-    EXPECT_EQ(cache_stream_state().cached, nullptr);
+    EXPECT_EQ(ctx_.io.stream->state().cached, nullptr);
     EXPECT_EQ(open_descriptors(), descriptors_);
   }
 

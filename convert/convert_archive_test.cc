@@ -56,7 +56,7 @@ TEST_F(ConvertArchive, APictureThatLoadsNoTableKeepsTheOneBefore) {
 }
 
 TEST_F(ConvertArchive, EscapeTypedMeanwhileStopsAfterThePicture) {
-  scripted_keys::play("\x1b", "");
+  scripted_keys::play(&ctx_, "\x1b", "");
   open_source(pattern(2 * 8 * 2, 1));
   EXPECT_EQ(convert_archive(&ctx_, catalogue_of({picture_of(8, 8, 2, lead_in, 0), picture_of(8, 8, 2, lead_in, 1)})),
             outcome::stop);

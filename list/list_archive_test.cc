@@ -8,6 +8,7 @@
 #include "archive/layout_table.h"
 #include "platform/host/console.h"
 #include "test_support.h"
+#include "tests/run_state.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ class ListArchive : public ::testing::Test {
  protected:
   void SetUp() override {
     console_text.clear();
-    console_set_sink(test_support::capture_console);
+    catch_console(test_support::capture_console);
   }
-  void TearDown() override { console_reset(); }
+  void TearDown() override { catch_console(nullptr); }
 };
 
 catalogue_picture picture(int number, int bits, int w, int h, int64_t pixels_at, int64_t table_at, int64_t held) {
@@ -45,8 +46,9 @@ TEST_F(ListArchive, AHeaderThenALinePerPicture) {
       picture(0x1b, 8, 90, 161, 0x4234, 0x4034, 14490 + 511),  // one byte short
       picture(-1, 8, 4, 2, 0x1000000, 0xFFFFF8, 0),           // none held
   };
-  list_header();
+  list_header(test_io().out);
   run_context ctx;
+  ctx.io = test_services();
   EXPECT_EQ(list_archive(&ctx, c), outcome::go_on);
   EXPECT_EQ(console_text,
             "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n"
@@ -56,8 +58,8 @@ TEST_F(ListArchive, AHeaderThenALinePerPicture) {
 }
 
 TEST_F(ListArchive, AFileNoLayoutReadsIsOneUnsupportedLine) {
-  list_unsupported("README", ".DAT");
-  list_unsupported("X", "");
+  list_unsupported(test_io().out, "README", ".DAT");
+  list_unsupported(test_io().out, "X", "");
   EXPECT_EQ(console_text, "README.DAT\t\t\t\t\t\t\t\tunsupported\nX\t\t\t\t\t\t\t\tunsupported\n");
 }
 

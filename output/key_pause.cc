@@ -20,6 +20,7 @@ static bool trace_failed(run_context* ctx) {
   std::string what, reason;
   if (!ctx->io.trace || ctx->io.trace->written(&what, &reason)) return false;
   fail_with(&ctx->error, nullptr, what.c_str(), reason.c_str());
+  ctx->error.trace = true;  // told once, by the run's end: the trace does not tell it again
   return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include "archive/catalogue.h"
 #include "archive/layout_table.h"
+#include "archive/picture_image.h"
 #include "context/run_context.h"
 #include "platform/host/console.h"
 #include "scripted_keys.h"
@@ -138,6 +139,13 @@ class PictureTest : public ::testing::Test {
     c.stream = source_;
     c.pictures = pictures;
     return c;
+  }
+
+  // `picture` of the open source, read as the converter reads it.
+  picture_image image_of(const catalogue_picture& picture) {
+    picture_image image;
+    read_picture_image(catalogue_of({picture}), picture, &image);
+    return image;
   }
 
   // Where picture file `name` goes in the output folder.

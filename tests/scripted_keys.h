@@ -3,7 +3,9 @@
 // ahead are waiting at once; each wait for a key is answered by the next
 // answer (the first answer only once the typed-ahead keys are all taken);
 // when the answers run out, input has ended. It counts the waits and the
-// times it was asked to show the screen.
+// times it was asked to show the screen. Once `failure` says why it cannot go
+// on, every show and poll says so, as a presenter that lost its display or
+// could not write a frame does.
 
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ class scripted final : public presenter {
   bool script = false;          // the keys come as from a pipe or file
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
   picture_caption caption{};    // the place the last show named
+  screen_status failure;        // not ok: it cannot go on (an on_show may set it)
 
   open_result open() override { return open_result::opened; }
   const std::string& converting_note() const override { return note_; }
@@ -30,9 +33,13 @@ class scripted final : public presenter {
     ++shows;
     caption = shown;
     if (on_show) on_show();
-    return {};
+    return failure;
   }
-  int poll_key(screen_status*) override {
+  int poll_key(screen_status* status) override {
+    if (!failure.ok()) {
+      *status = failure;
+      return -1;
+    }
     if (waiting.empty()) return -1;
     const int key = waiting.front();
     waiting.erase(waiting.begin());
@@ -47,7 +54,7 @@ class scripted final : public presenter {
     waiting.push_back(answers.front());
     answers.erase(answers.begin());
   }
-  bool input_ended() override { return ended && waiting.empty(); }
+  bool input_ended() override { return (ended && waiting.empty()) || !failure.ok(); }
   bool keys_are_script() override { return script; }
   screen_status settle() override { return {}; }
   void close() override {}
@@ -66,6 +73,7 @@ inline void play_codes(run_context* ctx, const std::vector<int>& typed_ahead, co
   state.ended = state.script = false;
   state.on_show = nullptr;
   state.caption = picture_caption{};
+  state.failure = screen_status{};
   ctx->io.screen = &state;
 }
 

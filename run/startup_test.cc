@@ -49,23 +49,23 @@ class StartupTest : public ::testing::Test {
     ASSERT_EQ(chdir(cwd_), 0);
     unsetenv("DATVISTA_SCREEN");
     unsetenv("DATVISTA_MACHINE");
-    console_reset();
+    catch_console(nullptr);
     std::filesystem::remove_all(tmp_);
   }
   void reset_run() {
     run_state_reset();
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(catch_bytes);
+    catch_console(catch_bytes);
     caught.clear();
   }
-  // Runs the program on `words` (after its own name); the exit status.
+  // Runs the program on `words` (after its own name) on the test's host and
+  // console; the exit status.
   int run(const std::vector<std::string>& words) {
     std::vector<std::string> storage = {"datvista"};
     storage.insert(storage.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& word : storage) argv.push_back(word.data());
     argv.push_back(nullptr);
-    return run_datvista(static_cast<int>(storage.size()), argv.data());
+    return run_on(test_io().system, test_io().out, static_cast<int>(storage.size()), argv.data());
   }
   // "@" at the start of `text` stands for the scratch folder.
   std::string expand(std::string text) const {

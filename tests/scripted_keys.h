@@ -56,7 +56,7 @@ class scripted final : public presenter {
   }
   bool input_ended() override { return (ended && waiting.empty()) || !failure.ok(); }
   bool keys_are_script() override { return script; }
-  screen_status settle() override { return {}; }
+  screen_status settle() override { return failure; }
   void close() override {}
 
  private:

@@ -48,8 +48,7 @@ std::vector<tim_image> place_tims(const table_layout& l, std::vector<std::pair<u
 TEST_F(LayoutTest, TableLayoutsReadATimAtEveryEntry) {
   for (const table_layout& l : table_layouts) {
     SCOPED_TRACE(l.file);
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    empty_out();
     std::vector<std::pair<uint32_t, bytes>> parts;
     const std::vector<tim_image> tims = place_tims(l, &parts);
     const std::string path = archive(l.file);
@@ -166,8 +165,7 @@ TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
   EXPECT_EQ(written(), std::set<std::string>{"Config.bmp"});
   expect_shows(read_bmp(out("Config.bmp")), one, 0);
 
-  fs::remove_all(root_ / "out");
-  fs::create_directories(root_ / "out");
+  empty_out();
   const tim_image three = make_tim({.declared_tables = 3});
   path = archive("JUKE.DAT");
   write_archive(path, {{0, three.data}});
@@ -239,8 +237,7 @@ TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
   const bytes zeros(92160, 0);
   expect_raw_picture(read_bmp(out("bgb7.bmp")), std::vector<uint16_t>(256, 0), zeros.data(), 640, 144, 8);
 
-  fs::remove_all(root_ / "out");
-  fs::create_directories(root_ / "out");
+  empty_out();
   const raw_record hito = make_raw(256, 46080 + 32768, 3);
   path = archive("HITO.DAT");
   write_archive(path, {{0, hito.data}, {79360, bytes(100, 0x55)}});

@@ -217,9 +217,14 @@ inline void expect_shows(const bmp_picture& bmp, const tim_image& tim, int table
 
 inline void discard_console(const char*, size_t) {}
 
+// The open descriptors that are no folder: the host keeps the folder of the
+// pictures it made open.
 inline size_t open_descriptors() {
   size_t n = 0;
-  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
+    std::error_code error;
+    if (!fs::is_directory(it->path(), error)) ++n;
+  }
   return n;
 }
 
@@ -268,6 +273,11 @@ class ArchiveTest : public ::testing::Test {
   }
 
   fs::path out(const std::string& name) const { return root_ / "out" / name; }
+
+  // Takes every picture out of out/, the folder itself kept.
+  void empty_out() const {
+    for (const auto& e : fs::directory_iterator(root_ / "out")) fs::remove_all(e.path());
+  }
 
   std::set<std::string> written() const {
     std::set<std::string> names;

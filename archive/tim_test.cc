@@ -134,8 +134,7 @@ TEST_F(TimTest, NamesPicturesByEntryAndTableCount) {
   };
   for (const naming_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " entry " << c.entry << " T=" << c.declared << " held " << c.held);
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    empty_out();
     const tim_image tim = make_tim({.declared_tables = c.declared, .tables_written = c.held});
     const std::string path = archive(c.file);
     write_archive(path, {{memo_table.offsets[c.entry], tim.data}});

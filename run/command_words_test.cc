@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "platform/host/console.h"
+
+// What the user is told: the words as the console shows names (the line on
+// standard error shows them so).
 static std::string misplaced(const std::vector<const char*>& words) {
-  return misplaced_words(static_cast<int>(words.size()), words.data());
+  return as_shown(misplaced_words(static_cast<int>(words.size()), words.data()), console_encoding::utf8);
 }
 
 TEST(MisplacedWords, WordsThatFitPass) {

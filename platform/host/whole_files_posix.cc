@@ -142,6 +142,7 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
     if (may_be_reserved && reserved_file_known_ && id_of(st) == reserved_file_) return host_error_reserved;
   }
   if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
+  if (fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
 
   char made[name_max + 1];
   const int fd = create_fresh(dir, name.c_str(), made, tags_);

@@ -180,6 +180,21 @@ TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
   system_.discard(file);
 }
 
+// A folder removed and made again between two files (by the user, while a
+// viewer run waits) takes the second file as it took the first.
+TEST_F(WholeFiles, AFolderMadeAgainStillTakesItsFiles) {
+  whole_file first = start(out_ + "/A.bmp", "a");
+  int error = 0;
+  ASSERT_EQ(system_.commit(first, &error), commit_end::placed);
+  fs::remove_all(out_);
+  fs::create_directory(out_);
+  whole_file second;
+  ASSERT_EQ(system_.create_whole((out_ + "/B.bmp").c_str(), create_rules{}, &second), 0);
+  ASSERT_EQ(system_.write(second, "b", 1), 0);
+  EXPECT_EQ(system_.commit(second, &error), commit_end::placed);
+  EXPECT_EQ(names(), std::set<std::string>{"B.bmp"});
+}
+
 // A link planted under the name is replaced, never followed: by a whole
 // file and by a log made fresh (the trace's).
 TEST_F(WholeFiles, ALinkUnderTheNameIsReplacedNotFollowed) {

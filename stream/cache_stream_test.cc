@@ -389,8 +389,8 @@ TEST_F(CacheStream, LeftoverReleaseWithoutEmsProbesAndDoesNothingElse) {
   EXPECT_EQ(state().ems, -1);
 }
 
+bool reported = false;
 void report_handles_on_first_write(const char*, size_t) {
-  static bool reported = false;
   if (reported) return;
   reported = true;
   std::fprintf(stderr, "handles at first output: %u\n", ems_substitute_handles_in_use());
@@ -398,6 +398,7 @@ void report_handles_on_first_write(const char*, size_t) {
 
 TEST(CacheStreamRun, LeftoverHandleIsReleasedBeforeTheBanner) {
   ASSERT_EQ(ml_ems_label_handle(ml_ems_reserve(30950400), cache_label), 0);
+  reported = false;
   catch_console(report_handles_on_first_write);
   char program[] = "datvista";
   char* argv[] = {program, nullptr};

@@ -12,8 +12,6 @@ set(DATVISTA_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${DATVISTA_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${DATVISTA_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${DATVISTA_MINGW_TRIPLET}-windres)
-set(CMAKE_AR ${DATVISTA_MINGW_TRIPLET}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB ${DATVISTA_MINGW_TRIPLET}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # libgcc, libstdc++ and winpthread linked in: the exe needs only the DLLs
 # every Windows has.
@@ -38,6 +36,9 @@ foreach(stamp IN LISTS DATVISTA_WINDOWS_STAMPS)
   get_filename_component(prefix "${stamp}" DIRECTORY)
   list(APPEND DATVISTA_WINDOWS_PREFIXES "${prefix}")
 endforeach()
+if(NOT DATVISTA_WINDOWS_PREFIXES AND NOT CMAKE_IN_TRY_COMPILE)
+  message(WARNING "No library built in ${DATVISTA_WINDOWS_DEPS} yet: tools/windows-deps builds them")
+endif()
 
 # find_* look in the MinGW sysroot and the deps only, never in the host's
 # /usr (its headers and libraries are Linux ones); programs are the host's.

@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # links work where it is installed too.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/benchmarks.md ${PROJECT_SOURCE_DIR}/docs/layout-of-the-code.md
   ${PROJECT_SOURCE_DIR}/docs/presenters.md ${PROJECT_SOURCE_DIR}/docs/trace-file.md
-  ${PROJECT_SOURCE_DIR}/docs/viewer.png
+  ${PROJECT_SOURCE_DIR}/docs/viewer.png ${PROJECT_SOURCE_DIR}/docs/windows.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The Debian copyright file and changelog go into the package only: a plain
 # `cmake --install` leaves this component out. The package is native (its
@@ -38,8 +38,9 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${DATVISTA_PACKAGING_DIR}/chan
 
 # The hardening Debian builds its packages with, where it costs nothing:
 # fortified libc calls in optimised builds (the sanitizer and fuzz builds
-# keep their own checks) and a GOT made read-only at start.
-if(NOT DATVISTA_SANITIZE AND NOT DATVISTA_FUZZ)
+# keep their own checks) and a GOT made read-only at start. ELF only: a
+# Windows exe has no GOT, and MinGW's fortified calls would need libssp.
+if(NOT DATVISTA_SANITIZE AND NOT DATVISTA_FUZZ AND NOT WIN32)
   target_compile_definitions(datvista_core PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   target_link_options(datvista PRIVATE LINKER:-z,relro,-z,now)
 endif()

@@ -35,6 +35,7 @@ ENTRIES = {
     "./usr/share/doc/datvista/docs/presenters.md": "-rw-r--r--",
     "./usr/share/doc/datvista/docs/trace-file.md": "-rw-r--r--",
     "./usr/share/doc/datvista/docs/viewer.png": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/windows.md": "-rw-r--r--",
     "./usr/share/man/": FOLDER,
     "./usr/share/man/man1/": FOLDER,
     "./usr/share/man/man1/datvista.1.gz": "-rw-r--r--",

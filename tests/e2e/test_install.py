@@ -23,6 +23,7 @@ INSTALLED = {
     "share/doc/datvista/docs/presenters.md",
     "share/doc/datvista/docs/trace-file.md",
     "share/doc/datvista/docs/viewer.png",
+    "share/doc/datvista/docs/windows.md",
 }
 
 

@@ -16,12 +16,14 @@
 #include "platform/host/held_files.h"
 #include "put/archive_check.h"
 #include "put/archive_copy.h"
+#include "run/command_words.h"
 #include "run/quit.h"
 #include "run/walk.h"
 
 namespace {
 
-constexpr char usage_line[] = "--put takes a pattern and two folders: datvista --put 'game/*.DAT' pictures out";
+constexpr char usage_start[] = "--put takes a pattern and two folders: ";
+const std::string usage_line = std::string(usage_start) + "datvista --put 'game/*.DAT' pictures out";
 
 // An archive as the checking pass saw it.
 struct put_archive {
@@ -81,7 +83,7 @@ void take_folder(const char* word, std::string* folder, std::string* host, struc
     char shown[2 * host_path_max];
     path_as_shown(word, shown, sizeof shown);
     std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
-    end_refused(usage_line, exit_usage);
+    end_refused(usage_line.c_str(), exit_usage);
   }
   *host = path;
 }
@@ -183,7 +185,13 @@ const archive_consumer checker = {check_one, false};
 }  // namespace
 
 void run_put(run_context* ctx, int argc, char** argv) {
-  if (argc != 5) end_refused(usage_line, exit_usage);
+  if (argc > 5) {
+    // The shell expanded the pattern: the names before the two folders.
+    const std::vector<std::string> names(argv + 2, argv + argc - 2);
+    const std::string hint = expanded_pattern_hint({"datvista", "--put"}, names, {argv[argc - 2], argv[argc - 1]});
+    end_refused((usage_start + hint).c_str(), exit_usage);
+  }
+  if (argc != 5) end_refused(usage_line.c_str(), exit_usage);
   job = put_job{};
   std::string pictures_host;
   struct stat pictures_seen;

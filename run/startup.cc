@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "context/out_name.h"
 #include "context/run_context.h"
@@ -122,16 +123,33 @@ static void tell_converting(const char* out_word) {
 static const archive_consumer converter = {convert_archive, false};
 static const archive_consumer lister = {list_archive, true};
 
-// datvista --list PATTERN: no banner, the listing on standard output.
+// datvista --list [--json] PATTERN: no banner, the listing on standard
+// output; --json may stand anywhere after --list.
 [[noreturn]] static void run_listing(run_context* ctx, int argc, char** argv) {
-  if (argc != 3) end_refused("--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
+  bool json = false;
+  std::vector<std::string> patterns;
+  for (int i = 2; i < argc; ++i) {
+    if (!json && std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else {
+      patterns.emplace_back(argv[i]);
+    }
+  }
+  if (patterns.size() != 1) {
+    std::vector<std::string> lead = {"datvista", "--list"};
+    if (json) lead.emplace_back("--json");
+    const std::string fix = patterns.empty() ? std::string(json ? "datvista --list --json 'game/*.DAT'"
+                                                                : "datvista --list 'game/*.DAT'")
+                                             : expanded_pattern_hint(lead, patterns, {});
+    end_refused(("--list takes one pattern: " + fix).c_str(), exit_usage);
+  }
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   ctx->settings.listing = true;
-  list_header();
-  walk_archives(ctx, argv[2], lister);
-  end_run(ctx, outcome::go_on);
+  ctx->settings.listing_json = json;
+  list_header(ctx);
+  end_run(ctx, walk_archives(ctx, patterns[0].c_str(), lister));
 }
 
 void run_datvista(int argc, char** argv) {

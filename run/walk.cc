@@ -68,18 +68,43 @@ static void report_no_match(const char* pattern, int why) {
   console_error_line(pattern, said.c_str());  // the pattern as names are shown
 }
 
+// "datvista: PATH: WHY" on standard error, after what the console has.
+static void tell_path(const char* path, const char* why) {
+  static char shown[2 * host_path_max];  // as the run's end shows paths
+  path_as_shown(path, shown, sizeof shown);
+  console_flush();
+  std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
+}
+
+// The listing goes on past an archive that cannot be opened: told at once,
+// listed with why, and the listing's status is 1 at its end.
+static void list_not_opened(run_context* ctx, const char* path) {
+  run_error& e = ctx->error;
+  tell_path(e.what, e.reason);
+  e.told = false;  // told here, not again at the run's end
+  static path_parts parts;  // holds a host-sized directory: kept off the stack
+  if (!split_path(path, &parts)) parts = path_parts{};
+  list_file_state(ctx, parts.name, parts.ext, path, ("cannot be opened: " + std::string(e.reason)).c_str());
+}
+
 // The archive at `path`: its console line, its catalogue handed to the
-// consumer, the line ended, the damage told.
-static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
+// consumer, the line ended, the damage told. False where a listing met an
+// archive it could not open.
+static bool walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
   static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-  if (enter_archive(ctx, path, consumer.listing, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
+  if (enter_archive(ctx, path, consumer.listing, &catalogue) == outcome::fail) {
+    if (!consumer.listing) end_run(ctx, outcome::fail);
+    list_not_opened(ctx, path);
+    return false;
+  }
   if (!catalogue.layout) {
-    if (consumer.listing) list_unsupported(catalogue.name, catalogue.ext);
-    return;
+    if (consumer.listing) list_file_state(ctx, catalogue.name, catalogue.ext, catalogue.path, "unsupported");
+    return true;
   }
   const outcome how = consumer.consume(ctx, catalogue);
   if (how != outcome::go_on) end_run(ctx, how, &catalogue);
   leave_archive(ctx, &catalogue, consumer.listing);
+  return true;
 }
 
 // Calls `each` with the path of every regular file that matches `pattern`,
@@ -90,7 +115,7 @@ static void for_each_match(run_context* ctx, const char* pattern, bool listing, 
   static path_parts parts;
   if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, listing);
   dir_search search;
-  if (!dos_find_first(pattern, attr_hidden_system, &search)) {
+  if (!dos_find_first(pattern, attr_hidden_system | attr_tell_skipped, &search)) {
     report_no_match(pattern, errno);
     return;
   }
@@ -106,12 +131,22 @@ static void for_each_match(run_context* ctx, const char* pattern, bool listing, 
     constexpr size_t longest_name = 255;
     static char path[sizeof prefix + 2 + longest_name + 1];
     std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
+    if (search.skipped_why) {
+      // Nothing the pattern names goes unsaid; the run ends as after damage.
+      tell_path(path, (std::string(search.skipped_why) + ": skipped").c_str());
+      ctx->damage_told = true;
+      continue;
+    }
     each(path);
   } while (dos_find_next(&search));
 }
 
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
-  for_each_match(ctx, pattern, consumer.listing, [&](const char* path) { walk_one(ctx, path, consumer); });
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
+  bool all_read = true;
+  for_each_match(ctx, pattern, consumer.listing, [&](const char* path) {
+    if (!walk_one(ctx, path, consumer)) all_read = false;
+  });
+  return all_read ? outcome::go_on : outcome::fail;
 }
 
 void walk_for_viewer(run_context* ctx, const char* pattern) {

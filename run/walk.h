@@ -8,7 +8,8 @@ struct archive_consumer {
   // Reads the archive's pictures from its catalogue: converts, shows or lists them.
   outcome (*consume)(run_context* ctx, const archive_catalogue& catalogue);
   // The listing prints no console line per archive, lists a file no layout
-  // reads as unsupported, and tells errors on standard error alone.
+  // reads as unsupported and one that cannot be opened with why, and tells
+  // errors on standard error alone.
   bool listing;
 };
 
@@ -17,9 +18,13 @@ struct archive_consumer {
 // catalogue to `consumer`, after its console line (its name as the path split
 // cuts it, or the unsupported-format text). Damage is told once the
 // archive's line is ended. A pattern that matches nothing is told on
-// standard error. Ends the run where the consumer stops or fails, where an
-// archive cannot be opened and where a path is too long for the host.
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);
+// standard error, and so is each name it matches that is no file (a dangling
+// link, a link loop, a FIFO, a device; not a folder), skipped as damage is
+// told. Ends the run where the consumer stops or fails, where an archive
+// cannot be opened and where a path is too long for the host; a listing goes
+// on past an archive that cannot be opened (told, and listed), and the result
+// is then fail.
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);
 
 // Viewer mode over the same files in the same order, which the keys move
 // among both ways: the list of matching paths handed to a viewer session

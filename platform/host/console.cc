@@ -221,9 +221,8 @@ static int sjis_character(const unsigned char* s, size_t left) {
   return trail ? 2 : -1;
 }
 
-void name_as_shown(const char* name, char* out, size_t cap) {
+static void shown_in(const char* name, bool sjis, char* out, size_t cap) {
   if (cap == 0) return;
-  const bool sjis = console_current_encoding() == console_encoding::shift_jis;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
   size_t left = std::strlen(name);
   size_t used = 0;
@@ -246,6 +245,12 @@ void name_as_shown(const char* name, char* out, size_t cap) {
   }
   out[used] = 0;
 }
+
+void name_as_shown(const char* name, char* out, size_t cap) {
+  shown_in(name, console_current_encoding() == console_encoding::shift_jis, out, cap);
+}
+
+void name_as_shown_utf8(const char* name, char* out, size_t cap) { shown_in(name, false, out, cap); }
 
 // --- output ----------------------------------------------------------------
 

@@ -148,7 +148,10 @@ def expect_shown(test, window, proc, frame, what, title=None):
 
 
 def title(archive, picture, place, pictures, saved=None):
-    text = "datvista - %s - %s (%d/%d)" % (archive, picture, place, pictures)
+    """The window's title at a picture of one of ARCHIVES, which a run over
+    in/*.DAT matches in this order."""
+    text = "datvista - %s (%d/%d) - %s (%d/%d)" % (archive, ARCHIVES.index(archive) + 1, len(ARCHIVES), picture,
+                                                   place, pictures)
     return text + " - saved " + saved if saved else text
 
 

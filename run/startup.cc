@@ -40,6 +40,7 @@ static void answer_version(run_context* ctx, const char* word) {
 static void answer_help(run_context* ctx, const char* word) {
   if (std::strcmp(word, "--help") != 0) return;
   console_write(text_usage);
+  console_write(text_usage_english);
   console_write(text_host_keys);
   console_write(text_host_commands);
   console_write("\n");

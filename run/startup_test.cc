@@ -202,7 +202,7 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
   reset_run();
   EXPECT_EQ(run({"--help"}), exit_normal);
-  EXPECT_EQ(caught, banner + text_usage + text_host_keys + text_host_commands + "\n" + text_help_manual + "\n")
+  EXPECT_EQ(caught, banner + text_usage + text_usage_english + text_host_keys + text_host_commands + "\n" + text_help_manual + "\n")
       << "the original usage text, then the host's keys and commands";
   reset_run();
   EXPECT_EQ(run({"--version"}), exit_normal);

@@ -9,7 +9,7 @@ import unittest
 
 import e2e_util
 from e2e_util import (BIN, BANNER, CANNOT_CREATE, HOST_COMMANDS, HOST_KEYS, OUTDIR_NOT_FOUND, PATH_TOO_LONG,
-                      UNSUPPORTED, USAGE, console_bytes, error_line, generate, no_display_line, no_such, run, scratch_dir,
+                      UNSUPPORTED, USAGE, USAGE_ENGLISH, console_bytes, error_line, generate, no_display_line, no_such, run, scratch_dir,
                       touch, unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
@@ -50,7 +50,7 @@ class RunControlTest(unittest.TestCase):
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
         usage = USAGE + "\n"
-        help_text = USAGE + HOST_KEYS + HOST_COMMANDS + "The whole manual: man datvista\n"
+        help_text = USAGE + USAGE_ENGLISH + HOST_KEYS + HOST_COMMANDS + "The whole manual: man datvista\n"
         version = "datvista %s\n" % project_version()
         one_option = b"datvista: -c -k: one option at most\n"
         cases = [
@@ -99,6 +99,9 @@ class RunControlTest(unittest.TestCase):
         cases = [
             (["-c"] + expanded + ["OUT"], b"4 names given; quote the pattern: 'game/*.DAT'"),
             (expanded, b"3 names given; quote the pattern: 'game/*.DAT'"),
+            # Built from the names: what they begin with alike.
+            (["-c", "game/BG.DAT", "game/BJ.DAT", "OUT"], b"3 names given; quote the pattern: 'game/B*.DAT'"),
+            (["game/TEL.DAT", "game/TITLE.DAT", "OUT"], b"3 names given; quote the pattern: 'game/T*.DAT'"),
             (["game/JUKE.DAT", "OUT", "-c"], b"the option comes first: datvista -c game/JUKE.DAT OUT"),
             (["-c", "game/JUKE.DAT", "OUT", "-k"], b"-c -k: one option at most"),
         ]

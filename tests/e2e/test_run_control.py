@@ -247,6 +247,18 @@ class RunControlTest(unittest.TestCase):
         self.assertLessEqual({"BG00.bmp", "BGb7.bmp", "Title.bmp"}, written)
         self.assertFalse(any(n.upper().startswith(("FOO", "ABC", ".HID")) for n in written))
 
+    def test_a_name_that_is_no_file_is_told_and_skipped(self):
+        # A dangling link among the archives: one line, the others converted,
+        # status 3 as after damage; a folder that matches is not told.
+        folder = os.path.join(self.work, "game")
+        os.mkdir(folder)
+        generate(folder, ["TITLE.DAT"])
+        os.symlink("JUKE.BAK", os.path.join(folder, "JUKE.DAT"))
+        os.mkdir(os.path.join(folder, "X.DAT"))
+        self.check(["-c", "game/*.DAT", "OUT"], "TITLE.DAT\n\n", 3,
+                   stderr=b"datvista: game/JUKE.DAT: dangling link: skipped\n")
+        self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), ["TITLE.bmp"])
+
     def test_default_output_directory_is_the_current_one(self):
         self.check(["-c", "in/TITLE.DAT"], "TITLE.DAT\n\n", 0)
         self.assertTrue(os.path.exists(os.path.join(self.work, "TITLE.bmp")))

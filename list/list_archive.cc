@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archive/damage.h"
 #include "context/out_name.h"
 #include "platform/host/console.h"
 
@@ -16,14 +17,8 @@ outcome list_archive(run_context*, const archive_catalogue& catalogue) {
   for (const catalogue_picture& p : catalogue.pictures) {
     char name[out_name_max + 1];
     picture_name(catalogue, p, name);
-    const int64_t needed = picture_bytes_needed(p);
     char state[96];
-    if (p.bytes_held < needed) {
-      std::snprintf(state, sizeof state, "cut short (%lld of %lld bytes)", static_cast<long long>(p.bytes_held),
-                    static_cast<long long>(needed));
-    } else {
-      std::snprintf(state, sizeof state, "ok");
-    }
+    describe_picture_state(p, state, sizeof state);
     char fields[256];
     std::snprintf(fields, sizeof fields, "\t%d\t%d\t%d\t%d\t0x%llx\t0x%llx\t%s\n", p.width, p.height, p.bits,
                   p.colours, static_cast<unsigned long long>(p.pixels_at),

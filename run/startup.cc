@@ -19,6 +19,7 @@
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
 #include "run/command_words.h"
+#include "run/export_command.h"
 #include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
@@ -74,12 +75,8 @@ static void apply_option(run_context* ctx, const char* word) {
   end_run(ctx, outcome::fail);
 }
 
-// Fills out_dir from the output directory word: a bare drive ("A:") as it is,
-// anything else with one trailing "\" (or "/", as host users type it) taken
-// off, looked up as a folder unless it ends in ":" (the folder found, in its
-// own spelling), and given a "\". `option` and `pattern` are the words
-// before it, for the hint of a refusal.
-static void set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
+// A word ending in ":" is a drive and is not looked up.
+void set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
   if (length + 1 + out_name_max + 1 > host_path_max) end_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
@@ -142,6 +139,7 @@ void run_datvista(int argc, char** argv) {
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) run_put(&ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) run_export(&ctx, argc, argv);
   if (argc >= 2) answer_version(&ctx, argv[1]);
   console_write(text_banner);
   console_write("\n");

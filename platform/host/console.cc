@@ -222,8 +222,12 @@ static int sjis_character(const unsigned char* s, size_t left) {
 }
 
 void name_as_shown(const char* name, char* out, size_t cap) {
+  name_as_shown_in(console_current_encoding(), name, out, cap);
+}
+
+void name_as_shown_in(console_encoding encoding, const char* name, char* out, size_t cap) {
   if (cap == 0) return;
-  const bool sjis = console_current_encoding() == console_encoding::shift_jis;
+  const bool sjis = encoding == console_encoding::shift_jis;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
   size_t left = std::strlen(name);
   size_t used = 0;

@@ -5,15 +5,16 @@
 #include "output/picture_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "context/texts.h"
+#include "tests/file_size_limit.h"
 #include "tests/picture_fixture.h"
 
 namespace picture_test {
@@ -36,18 +37,8 @@ const picture_writer test_writer = {".tst", write_test_file};
 class PictureFile : public PictureTest {
  protected:
   void TearDown() override {
-    if (limited_) setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, SIG_DFL);
     stop_after = SIZE_MAX;
     PictureTest::TearDown();
-  }
-  void limit_file_size(rlim_t size) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
-    struct rlimit limit = before_;
-    limit.rlim_cur = size;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    limited_ = true;
   }
   // The names in the output folder.
   std::vector<std::string> names() const {
@@ -56,8 +47,6 @@ class PictureFile : public PictureTest {
     std::sort(found.begin(), found.end());
     return found;
   }
-  struct rlimit before_ = {};
-  bool limited_ = false;
   picture_image image_;
 };
 
@@ -87,7 +76,8 @@ TEST_F(PictureFile, AFileNotWrittenWholeLeavesTheEarlierOne) {
     const std::string path = out("p.tst");
     file_bytes = 1500;
     ASSERT_EQ(write_picture_file(&ctx_, test_writer, image_, path.c_str()), outcome::go_on);
-    if (c.limit != RLIM_INFINITY) limit_file_size(c.limit);
+    std::optional<file_size_limit> limit;
+    if (c.limit != RLIM_INFINITY) limit.emplace(c.limit);
     stop_after = c.stop_after;
     file_bytes = 5000;
     errno = 0;
@@ -100,8 +90,6 @@ TEST_F(PictureFile, AFileNotWrittenWholeLeavesTheEarlierOne) {
     }
     EXPECT_EQ(read_file(path), bytes(1500, 0x5A));
     EXPECT_EQ(names(), (std::vector<std::string>{"p.tst"})) << "no hidden file stays";
-    if (limited_) setrlimit(RLIMIT_FSIZE, &before_);
-    limited_ = false;
     stop_after = SIZE_MAX;
   }
 }

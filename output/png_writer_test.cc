@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/picture_writer.h"
+#include "tests/sample_image.h"
 
 namespace {
 
@@ -84,18 +85,10 @@ bytes written(const picture_image& image) {
   return out;
 }
 
-// Every pixel differs from its neighbours; the table holds transparent
-// black (0x0000) at the entries given, opaque black (0x8000) beside them,
-// and colours with and without bit 15 elsewhere.
+// The writers' sample with transparent black (0x0000) at the entries given
+// and opaque black (0x8000) at entry 1.
 picture_image sample(int bits, int width, int height, std::vector<int> transparent) {
-  picture_image image;
-  image.width = width;
-  image.height = height;
-  image.bits = bits;
-  const int colours = bits == 4 ? 16 : 256;
-  for (int i = 0; i < width * height; ++i) image.indexes.push_back(static_cast<uint8_t>((i * 7 + i / width) % colours));
-  for (int i = 0; i < colours; ++i)
-    image.colours.push_back(static_cast<uint16_t>((1 + i % 31) | (31 - i % 32) << 5 | (i * 3 % 32) << 10 | (i & 1) << 15));
+  picture_image image = sample_image(bits, width, height);
   image.colours[1] = 0x8000;
   for (int entry : transparent) image.colours[static_cast<size_t>(entry)] = 0x0000;
   return image;

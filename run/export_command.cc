@@ -11,8 +11,7 @@ namespace {
 
 constexpr char usage_line[] = "--export takes a pattern and a folder: datvista --export 'game/*.DAT' pictures";
 
-// What the walk saw, for the gallery. Static, as the walk's catalogue is:
-// the run ends from anywhere below.
+// What the walk saw, for the gallery; the consumer's only way to it.
 gallery seen;
 
 outcome export_one(run_context* ctx, const archive_catalogue& catalogue) { return export_archive(ctx, catalogue, &seen); }
@@ -21,16 +20,20 @@ const archive_consumer exporter = {export_one, false};
 
 }  // namespace
 
-void run_export(run_context* ctx, int argc, char** argv) {
-  if (argc != 4) end_refused(usage_line, exit_usage);
+int run_export(run_context* ctx, int argc, char** argv) {
+  if (argc != 4) return end_refused(usage_line, exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   console_write(text_banner);
   console_write("\n");
-  set_out_dir(ctx, argv[3], nullptr, argv[2]);
+  if (set_out_dir(ctx, argv[3], nullptr, argv[2]) == outcome::fail) return end_run(ctx, outcome::fail);
   seen = gallery{};
-  walk_archives(ctx, argv[2], exporter);
+  archive_catalogue in_progress;
+  const outcome walked = walk_archives(ctx, argv[2], exporter, &in_progress);
+  if (walked != outcome::go_on) return end_run(ctx, walked, in_progress.stream ? &in_progress : nullptr);
   // Last, once every picture it shows is in place; also after damage.
-  end_run(ctx, write_gallery(ctx, seen));
+  const outcome written = write_gallery(ctx, seen);
+  seen = gallery{};
+  return end_run(ctx, written);
 }

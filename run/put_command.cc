@@ -31,8 +31,7 @@ struct put_archive {
   archive_check check;
 };
 
-// What the run keeps from the checking pass to the writing pass. Static, as
-// the walk's catalogue is: the run ends from anywhere below.
+// What the run keeps from the checking pass to the writing pass.
 struct put_job {
   std::string pictures;  // DOS form, no trailing separator
   std::string out_dir;
@@ -63,9 +62,9 @@ std::string folder_word(const char* word) {
   return folder;
 }
 
-// An existing folder named by `word`, or the end of the run: its line and
-// the usage line, status 2.
-void take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
+// An existing folder named by `word`; false where there is none, told in its
+// line (the usage line follows, status 2).
+bool take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
   *folder = folder_word(word);
   char path[host_path_max];
   const std::string asked = folder->empty() && *word ? "/" : *folder;
@@ -81,9 +80,10 @@ void take_folder(const char* word, std::string* folder, std::string* host, struc
     char shown[2 * host_path_max];
     path_as_shown(word, shown, sizeof shown);
     std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
-    end_refused(usage_line, exit_usage);
+    return false;
   }
   *host = path;
+  return true;
 }
 
 void write_problem(const char* file, const char* reason) {
@@ -137,65 +137,68 @@ void check_targets() {
   }
 }
 
-[[noreturn]] void end_failed(run_context* ctx, const char* message, const std::string& what, int error) {
+outcome write_failed(run_context* ctx, const char* message, const std::string& what, int error) {
   held_files_remove_all();
-  fail_with(&ctx->error, message, what.c_str(), std::strerror(error));
-  end_run(ctx, outcome::fail);
+  return fail_with(&ctx->error, message, what.c_str(), std::strerror(error));
 }
 
 // The writing pass: each copy made whole under a fresh name, then all put in
 // place together.
-void write_copies(run_context* ctx) {
+outcome write_copies(run_context* ctx) {
   held_files_reserve(job.archives.size());
   for (size_t i = 0; i < job.archives.size(); ++i) {
     const put_archive& a = job.archives[i];
     char host[host_path_max];
     int in = to_host_path(a.path.c_str(), host, sizeof host) ? open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-    if (in < 0) end_failed(ctx, text_cannot_open_input, a.path, errno);
+    if (in < 0) return write_failed(ctx, text_cannot_open_input, a.path, errno);
     struct stat now;
     if (fstat(in, &now) != 0 || !unchanged(now, a.seen)) {
       close(in);
       held_files_remove_all();
-      fail_with(&ctx->error, text_cannot_open_input, a.path.c_str(), "changed while it was checked: nothing written");
-      end_run(ctx, outcome::fail);
+      return fail_with(&ctx->error, text_cannot_open_input, a.path.c_str(),
+                       "changed while it was checked: nothing written");
     }
     const std::string shown = job.out_dir + "/" + a.name;
     const int out = held_file_create(i, job.out_host.c_str(), a.name.c_str());
     if (out < 0) {
       const int error = errno;
       close(in);
-      end_failed(ctx, text_cannot_create, shown, error);
+      return write_failed(ctx, text_cannot_create, shown, error);
     }
     int error = copy_with_changes(in, out, a.seen.st_size, a.check.changes);
     close(in);
     if (close(out) != 0 && error == 0) error = errno;
-    if (error != 0) end_failed(ctx, text_cannot_write, shown, error);
+    if (error != 0) return write_failed(ctx, text_cannot_write, shown, error);
   }
   std::vector<const char*> paths;
   for (const std::string& target : job.targets) paths.push_back(target.c_str());
   size_t failed = 0;
   if (!held_files_rename_all(paths.data(), paths.size(), &failed))
-    end_failed(ctx, text_cannot_write, job.out_dir + "/" + job.archives[failed].name, errno);
+    return write_failed(ctx, text_cannot_write, job.out_dir + "/" + job.archives[failed].name, errno);
+  return outcome::go_on;
 }
 
 const archive_consumer checker = {check_one, false};
 
 }  // namespace
 
-void run_put(run_context* ctx, int argc, char** argv) {
-  if (argc != 5) end_refused(usage_line, exit_usage);
+int run_put(run_context* ctx, int argc, char** argv) {
+  if (argc != 5) return end_refused(usage_line, exit_usage);
   job = put_job{};
   std::string pictures_host;
   struct stat pictures_seen;
-  take_folder(argv[3], &job.pictures, &pictures_host, &pictures_seen);
-  take_folder(argv[4], &job.out_dir, &job.out_host, &job.out_seen);
+  if (!take_folder(argv[3], &job.pictures, &pictures_host, &pictures_seen) ||
+      !take_folder(argv[4], &job.out_dir, &job.out_host, &job.out_seen))
+    return end_refused(usage_line, exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   console_write(text_banner);
   console_write("\n");
 
-  walk_archives(ctx, argv[2], checker);
+  archive_catalogue in_progress;
+  const outcome walked = walk_archives(ctx, argv[2], checker, &in_progress);
+  if (walked != outcome::go_on) return end_run(ctx, walked, in_progress.stream ? &in_progress : nullptr);
   check_targets();
   if (!job.problems.empty()) {
     console_flush();  // the archives' lines first, also where both streams go to one file
@@ -203,8 +206,7 @@ void run_put(run_context* ctx, int argc, char** argv) {
     const std::string count = std::to_string(job.problems.size());
     const std::string reason = count + (job.problems.size() == 1 ? " problem" : " problems") + ": no archive written";
     fail_with(&ctx->error, nullptr, "--put", reason.c_str());
-    end_run(ctx, outcome::fail);
+    return end_run(ctx, outcome::fail);
   }
-  write_copies(ctx);
-  end_run(ctx, outcome::go_on);
+  return end_run(ctx, write_copies(ctx));
 }

@@ -17,7 +17,6 @@
 #include "platform/host/console.h"
 #include "platform/pc98/trace.h"
 #include "stderr_capture.h"
-#include "run_end.h"
 #include "stdin_pipe.h"
 #include "stream/cache_stream.h"
 #include "tests/run_state.h"
@@ -66,7 +65,7 @@ class StartupTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& word : storage) argv.push_back(word.data());
     argv.push_back(nullptr);
-    return run_end::run([&] { run_datvista(static_cast<int>(storage.size()), argv.data()); });
+    return run_datvista(static_cast<int>(storage.size()), argv.data());
   }
   // "@" at the start of `text` stands for the scratch folder.
   std::string expand(std::string text) const {

@@ -15,12 +15,10 @@
 #include "platform/host/dos_dir.h"
 #include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
-#include "run/quit.h"
 #include "view/view_session.h"
 
-[[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, bool listing) {
-  fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
-  end_run(ctx, outcome::fail);
+static outcome path_too_long(run_context* ctx, const char* path, bool listing) {
+  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
 }
 
 // The last part of a pattern: what follows its last separator.
@@ -36,8 +34,8 @@ static const char* last_part(const char* pattern) {
 // folder given for its files, or a DOS "*", which matches only names without
 // an extension. `why` is the search's errno. Empty when nothing does.
 static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) {
-  static dir_search hint_search;  // the walk is over; the hints search again
-  static char word[host_path_max + 2];
+  dir_search hint_search;
+  char word[host_path_max + 2];
   const char* last = last_part(pattern);
   hint[0] = 0;
   if (!std::strpbrk(last, "*?")) {
@@ -61,7 +59,7 @@ static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) 
 
 // One line on standard error; the run still ends normally.
 static void report_no_match(const char* pattern, int why) {
-  static char hint[2 * host_path_max];
+  char hint[2 * host_path_max];
   no_match_hint(pattern, why, hint, sizeof hint);
   console_flush();  // the banner first, also where both streams go to one file
   const std::string said = std::string("no matching file") + hint;
@@ -69,57 +67,57 @@ static void report_no_match(const char* pattern, int why) {
 }
 
 // The archive at `path`: its console line, its catalogue handed to the
-// consumer, the line ended, the damage told.
-static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
-  static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-  if (enter_archive(ctx, path, consumer.listing, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
-  if (!catalogue.layout) {
-    if (consumer.listing) list_unsupported(catalogue.name, catalogue.ext);
-    return;
+// consumer, the line ended, the damage told. Where the consumer does not go
+// on, the archive stays open in `catalogue`.
+static outcome walk_one(run_context* ctx, const char* path, const archive_consumer& consumer,
+                        archive_catalogue* catalogue) {
+  if (enter_archive(ctx, path, consumer.listing, catalogue) == outcome::fail) return outcome::fail;
+  if (!catalogue->layout) {
+    if (consumer.listing) list_unsupported(catalogue->name, catalogue->ext);
+    return outcome::go_on;
   }
-  const outcome how = consumer.consume(ctx, catalogue);
-  if (how != outcome::go_on) end_run(ctx, how, &catalogue);
-  leave_archive(ctx, &catalogue, consumer.listing);
+  const outcome how = consumer.consume(ctx, *catalogue);
+  if (how == outcome::go_on) leave_archive(ctx, catalogue, consumer.listing);
+  return how;
 }
 
 // Calls `each` with the path of every regular file that matches `pattern`,
-// in ascending byte order of their names.
+// in ascending byte order of their names, as long as it goes on.
 template <typename Each>
-static void for_each_match(run_context* ctx, const char* pattern, bool listing, Each each) {
-  if (std::strlen(pattern) >= host_path_max) end_path_too_long(ctx, pattern, listing);
-  static path_parts parts;
-  if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, listing);
+static outcome for_each_match(run_context* ctx, const char* pattern, bool listing, Each each) {
+  if (std::strlen(pattern) >= host_path_max) return path_too_long(ctx, pattern, listing);
+  path_parts parts;
+  if (!split_path(pattern, &parts)) return path_too_long(ctx, pattern, listing);
   dir_search search;
   if (!dos_find_first(pattern, attr_hidden_system, &search)) {
     report_no_match(pattern, errno);
-    return;
+    return outcome::go_on;
   }
   // The pattern's drive and directory, before each archive's path is split.
-  static char prefix[sizeof parts.drive + host_path_max];
-  std::snprintf(prefix, sizeof prefix, "%s%s", parts.drive, parts.dir);
+  const std::string prefix = std::string(parts.drive) + parts.dir;
   do {
     // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
     const char* name = search.name;
-    const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
-    // Room for a directory's longest names too, so that a path too long is
-    // shown whole (entering it refuses it).
-    constexpr size_t longest_name = 255;
-    static char path[sizeof prefix + 2 + longest_name + 1];
-    std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
-    each(path);
+    const char* here = prefix.empty() && names_drive(name) ? ".\\" : "";
+    const std::string path = prefix + here + name;
+    const outcome how = each(path.c_str());
+    if (how != outcome::go_on) return how;
   } while (dos_find_next(&search));
+  return outcome::go_on;
 }
 
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
-  for_each_match(ctx, pattern, consumer.listing, [&](const char* path) { walk_one(ctx, path, consumer); });
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+                      archive_catalogue* catalogue) {
+  return for_each_match(ctx, pattern, consumer.listing,
+                        [&](const char* path) { return walk_one(ctx, path, consumer, catalogue); });
 }
 
-void walk_for_viewer(run_context* ctx, const char* pattern) {
-  // Kept where the run's end, which exits, leaves them reachable.
-  static std::vector<std::string> paths;
-  static view_session session;
-  paths.clear();
-  for_each_match(ctx, pattern, false, [&](const char* path) { paths.emplace_back(path); });
-  const outcome how = view_archives(ctx, paths, &session);
-  end_run(ctx, how, view_in_progress(&session));
+outcome walk_for_viewer(run_context* ctx, const char* pattern, view_session* session) {
+  std::vector<std::string> paths;
+  const outcome found = for_each_match(ctx, pattern, false, [&](const char* path) {
+    paths.emplace_back(path);
+    return outcome::go_on;
+  });
+  if (found != outcome::go_on) return found;
+  return view_archives(ctx, paths, session);
 }

@@ -2,6 +2,7 @@
 
 #include "archive/catalogue.h"
 #include "context/run_context.h"
+#include "view/view_session.h"
 
 // What the walk does with each archive it finds.
 struct archive_consumer {
@@ -17,13 +18,15 @@ struct archive_consumer {
 // catalogue to `consumer`, after its console line (its name as the path split
 // cuts it, or the unsupported-format text). Damage is told once the
 // archive's line is ended. A pattern that matches nothing is told on
-// standard error. Ends the run where the consumer stops or fails, where an
-// archive cannot be opened and where a path is too long for the host.
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);
+// standard error. Stops where the consumer stops or fails (`catalogue` then
+// holds the archive still open, for the run's end), where an archive cannot
+// be opened and where a path is too long for the host (nothing open then).
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+                      archive_catalogue* catalogue);
 
 // Viewer mode over the same files in the same order, which the keys move
 // among both ways: the list of matching paths handed to a viewer session
-// (view/view_session.h), which enters each file as walk_archives does. Ends
-// the run as the session ends, past the last file or where the user stops or
-// an error fails it.
-[[noreturn]] void walk_for_viewer(run_context* ctx, const char* pattern);
+// (view/view_session.h), which enters each file as walk_archives does. Comes
+// back as the session ends, past the last file or where the user stops or an
+// error fails it; view_in_progress(session) is the archive still open then.
+outcome walk_for_viewer(run_context* ctx, const char* pattern, view_session* session);

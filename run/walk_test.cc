@@ -15,7 +15,7 @@
 #include "context/texts.h"
 #include "list/list_archive.h"
 #include "platform/host/console.h"
-#include "run_end.h"
+#include "run/quit.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "tests/run_state.h"
@@ -108,7 +108,9 @@ class WalkTest : public ::testing::Test {
   // returned. What standard error got in `told`.
   int walk(const std::string& pattern, const archive_consumer& consumer, std::string* told = nullptr) {
     stderr_capture caught;
-    const int status = run_end::run([&] { walk_archives(&ctx_, pattern.c_str(), consumer); });
+    archive_catalogue in_progress;
+    const outcome how = walk_archives(&ctx_, pattern.c_str(), consumer, &in_progress);
+    const int status = how == outcome::go_on ? -1 : end_run(&ctx_, how, in_progress.stream ? &in_progress : nullptr);
     if (told) *told = caught.text();
     return status;
   }

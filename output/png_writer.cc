@@ -8,8 +8,8 @@
 #include "platform/present/png_chunks.h"
 
 // Measured on the generated set (docs/benchmarks.md): level 2 writes it
-// fastest (level 1's faster match finder loses on the long runs pictures
-// hold), and higher levels make the files only slightly smaller.
+// fastest, faster than level 1 too, and higher levels make the files only
+// slightly smaller.
 constexpr int compression_level = 2;
 
 // Colour type of indexed pixels with a palette.

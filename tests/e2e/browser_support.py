@@ -73,6 +73,7 @@ class Browser:
             self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                      session=False)["sessionId"]
             self.call("Page.enable")
+            self.call("Page.setLifecycleEventsEnabled", {"enabled": True})
             self.call("Runtime.enable")
             self.call("Emulation.setDeviceMetricsOverride",
                       {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
@@ -120,14 +121,17 @@ class Browser:
             if "method" in answer:
                 self._events.append(answer)
 
-    def wait_for_event(self, method):
-        """The params of the page's next event `method` (one that came meanwhile counts)."""
+    def wait_for_event(self, method, **params):
+        """The params of the page's next event `method` whose params hold
+        `params` (one that came meanwhile counts)."""
         deadline = time.monotonic() + self.timeout
         while True:
             for i, event in enumerate(self._events):
-                if event["method"] == method and event.get("sessionId") == self.session:
+                got = event.get("params", {})
+                if (event["method"] == method and event.get("sessionId") == self.session and
+                        all(got.get(k) == v for k, v in params.items())):
                     del self._events[i]
-                    return event.get("params", {})
+                    return got
             self._events.append(self._receive(deadline))
 
     # --- what the tests do -------------------------------------------------
@@ -136,8 +140,11 @@ class Browser:
         """Loads `url` and waits for its load event; the seconds from the
         navigation's start to the end of the load, as the page measured them."""
         self._events.clear()
-        self.call("Page.navigate", {"url": url})
-        self.wait_for_event("Page.loadEventFired")
+        navigation = self.call("Page.navigate", {"url": url})
+        if "errorText" in navigation:
+            raise BrowserError("%s: %s" % (url, navigation["errorText"]))
+        # This navigation's load, not a late one of the page before.
+        self.wait_for_event("Page.lifecycleEvent", name="load", loaderId=navigation["loaderId"])
         return self.evaluate("performance.getEntriesByType('navigation')[0].loadEventEnd") / 1000
 
     def evaluate(self, expression):

@@ -60,4 +60,7 @@ const char text_path_too_long[] = "\nﾊﾟｽ名が長すぎます.";
 // Not one of the original texts: the host's own commands, which --help names
 // after the usage text.
 const char text_host_commands[] =
-    "\nAlso: datvista --list [--json] PATTERN | datvista --put PATTERN PICTURES OUTDIR";
+    "\nAlso:\n"
+    "  datvista --list [--json] PATTERN        list the pictures of the archives\n"
+    "  datvista --export PATTERN OUTDIR        write them as PNGs for editing, and OUTDIR/index.html\n"
+    "  datvista --put PATTERN PICTURES OUTDIR  put edited pictures back into copies of the archives";

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "archive/damage.h"
 #include "context/out_name.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_path.h"
@@ -54,7 +55,7 @@ static std::string json_string(const char* text) {
 // `text` as shown, as UTF-8.
 static std::string utf8_shown(const char* text) {
   std::string shown(text);
-  name_as_shown_utf8(text, shown.data(), shown.size() + 1);
+  name_as_shown_in(console_encoding::utf8, text, shown.data(), shown.size() + 1);
   shown.resize(std::char_traits<char>::length(shown.c_str()));
   return shown;
 }
@@ -124,14 +125,8 @@ outcome list_archive(run_context* ctx, const archive_catalogue& catalogue) {
   for (const catalogue_picture& p : catalogue.pictures) {
     char name[out_name_max + 1];
     picture_name(catalogue, p, name);
-    const int64_t needed = picture_bytes_needed(p);
     char state[96];
-    if (p.bytes_held < needed) {
-      std::snprintf(state, sizeof state, "cut short (%lld of %lld bytes)", static_cast<long long>(p.bytes_held),
-                    static_cast<long long>(needed));
-    } else {
-      std::snprintf(state, sizeof state, "ok");
-    }
+    describe_picture_state(p, state, sizeof state);
     list_row row{catalogue.name, catalogue.ext, catalogue.path};
     row.picture = name;
     row.shape = &p;

@@ -20,6 +20,7 @@
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
 #include "run/command_words.h"
+#include "run/export_command.h"
 #include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
@@ -74,12 +75,8 @@ static outcome refuse_out_dir(run_context* ctx, const char* message, const char*
   return fail_with(&ctx->error, message, word, why.c_str());
 }
 
-// Fills out_dir from the output directory word: a bare drive ("A:") as it is,
-// anything else with one trailing "\" (or "/", as host users type it) taken
-// off, looked up as a folder unless it ends in ":" (the folder found, in its
-// own spelling), and given a "\". `option` and `pattern` are the words
-// before it, for the hint of a refusal.
-static outcome set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
+// A word ending in ":" is a drive and is not looked up.
+outcome set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
   if (length + 1 + out_name_max + 1 > host_path_max) return refuse_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
@@ -163,6 +160,7 @@ static int run_started(run_context* ctx, int argc, char** argv) {
   ems_release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return run_listing(ctx, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) return run_put(ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) return run_export(ctx, argc, argv);
   if (argc >= 2 && asks_version(argv[1])) return end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
   console_write(text_banner);
   console_write("\n");

@@ -22,9 +22,9 @@ void console_write_raw(const char* bytes);
 // character's boundary.
 void name_as_shown(const char* name, char* out, size_t cap);
 
-// The same as a UTF-8 console shows it, whatever the locale, for text that
-// must be UTF-8 (JSON): a byte that begins no UTF-8 character as '?'.
-void name_as_shown_utf8(const char* name, char* out, size_t cap);
+// The same in `encoding`, whatever the console's: for text of a fixed
+// encoding (JSON lines and the export's gallery are UTF-8).
+void name_as_shown_in(console_encoding encoding, const char* name, char* out, size_t cap);
 
 // Writes a name the file system spelled, as name_as_shown shows it.
 void console_write_name(const char* name);

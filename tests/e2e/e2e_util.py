@@ -32,7 +32,12 @@ USAGE = (
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
 # What --help prints after the usage text and an empty line.
-HOST_COMMANDS = "\nAlso: datvista --list [--json] PATTERN | datvista --put PATTERN PICTURES OUTDIR\n"
+HOST_COMMANDS = (
+    "\nAlso:\n"
+    "  datvista --list [--json] PATTERN        list the pictures of the archives\n"
+    "  datvista --export PATTERN OUTDIR        write them as PNGs for editing, and OUTDIR/index.html\n"
+    "  datvista --put PATTERN PICTURES OUTDIR  put edited pictures back into copies of the archives\n"
+)
 # What --help prints right after the usage text: its lines in English.
 USAGE_ENGLISH = (
     "\n"

@@ -3,9 +3,10 @@
 // ahead are waiting at once; each wait for a key is answered by the next
 // answer (the first answer only once the typed-ahead keys are all taken);
 // when the answers run out, input has ended. It counts the waits and the
-// times it was asked to show the screen. Once `failure` says why it cannot go
-// on, every show and poll says so, as a presenter that lost its display or
-// could not write a frame does.
+// times it was asked to show the screen. Its keys are a person's (a terminal
+// or a window) unless the script says they come from a pipe or file. Once
+// `failure` says why it cannot go on, every show and poll says so, as a
+// presenter that lost its display or could not write a frame does.
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ class scripted final : public presenter {
   int waits = 0;
   int shows = 0;
   bool ended = false;
-  bool script = false;          // the keys come as from a pipe or file
+  bool from_pipe = false;       // the keys are a script: none is dropped as typed ahead
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
   picture_caption caption{};    // the place the last show named
   screen_status failure;        // not ok: it cannot go on (an on_show may set it)
@@ -55,7 +56,7 @@ class scripted final : public presenter {
     answers.erase(answers.begin());
   }
   bool input_ended() override { return (ended && waiting.empty()) || !failure.ok(); }
-  bool keys_are_script() override { return script; }
+  bool keys_are_script() override { return from_pipe; }
   screen_status settle() override { return failure; }
   void close() override {}
 
@@ -70,7 +71,7 @@ inline void play_codes(run_context* ctx, const std::vector<int>& typed_ahead, co
   state.waiting = typed_ahead;
   state.answers = answers;
   state.waits = state.shows = 0;
-  state.ended = state.script = false;
+  state.ended = state.from_pipe = false;
   state.on_show = nullptr;
   state.caption = picture_caption{};
   state.failure = screen_status{};
@@ -85,6 +86,13 @@ inline void play(run_context* ctx, const std::string& typed_ahead, const std::st
     return out;
   };
   play_codes(ctx, codes(typed_ahead), codes(answers));
+}
+
+// Keys from a pipe or file: all of `keys` waiting at once, the end of input
+// after them.
+inline void play_pipe(run_context* ctx, const std::string& keys) {
+  play(ctx, keys, "");
+  state.from_pipe = true;
 }
 
 }  // namespace scripted_keys

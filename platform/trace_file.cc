@@ -87,6 +87,7 @@ class trace_writer final : public trace_file {
   bool written(std::string* what, std::string* reason) override {
     const int failed = failure_.load();
     if (failed == 0) return true;
+    handed_on_ = true;
     *what = setting_;
     *reason = system_.error_text(failed);
     return false;
@@ -98,7 +99,8 @@ class trace_writer final : public trace_file {
     trace_write_to(nullptr, nullptr);
     system_.forget_ending(at_ending, this);
     open_ = false;
-    int error = failure_.load();
+    const int failure_before = failure_.load();
+    int error = failure_before;
     int ended = 0;
     if (own_file_) {
       if (system_.commit(file_, &ended) == commit_end::placed) ended = 0;
@@ -108,7 +110,9 @@ class trace_writer final : public trace_file {
     if (error == 0) error = ended;
     if (error == 0) return true;
     failure_.store(error);
-    if (!told) out_.error_line(setting_.c_str(), system_.error_text(error));
+    // A failure handed on by written() is the caller's to tell; a later one
+    // (closing, putting FILE in place) is told here.
+    if (!told && !(handed_on_ && error == failure_before)) out_.error_line(setting_.c_str(), system_.error_text(error));
     return false;
   }
 
@@ -172,6 +176,7 @@ class trace_writer final : public trace_file {
   std::atomic<bool> flushing_{false};
   std::atomic<int> failure_{0};  // the error of the write that stopped the trace
   bool open_ = false;  // started and not yet finished
+  bool handed_on_ = false;  // written() gave the failure to the run, which tells it
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read when the process is ended from outside");

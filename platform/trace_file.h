@@ -29,6 +29,7 @@ class trace_file {
   virtual bool written(std::string* what, std::string* reason) = 0;
   // At the run's end: the last lines written, FILE put in place and closed.
   // False when the trace could not be written whole; standard error says so
-  // unless `told` (the run has told that failure already).
+  // unless `told` (the run has told that failure already), or written()
+  // handed that failure on to be told.
   virtual bool finish(bool told) = 0;
 };

@@ -76,8 +76,9 @@ class presenter {
 };
 
 // Nothing shown; keys from the host's standard input. `note`: why the run
-// converts where it was to show its pictures (no display).
-class no_presenter final : public presenter {
+// converts where it was to show its pictures (no display). A presenter that
+// shows nothing either may stand on it.
+class no_presenter : public presenter {
  public:
   explicit no_presenter(host& system, std::string note = {}) : system_(system), note_(std::move(note)) {}
   open_result open() override { return open_result::opened; }

@@ -3,7 +3,9 @@
 #include "platform/present/window_sdl_paint.h"
 
 // The window's events: key presses queued as console key codes (a full
-// queue drops keys, like a full keyboard buffer), F11 switching full screen
+// queue drops keys, like a full keyboard buffer), the mouse's wheel and
+// buttons as the arrows (down and the left button as [Right], up and the
+// right button as [Left]), F11 switching full screen
 // (no key of the PC-98: it is not queued), uncovering and resizing passed on
 // to the painter, and closing the window taken as [ESC], after which no
 // key comes.
@@ -25,6 +27,8 @@ class window_events {
 
   void handle(const SDL_Event& event, window_painter& painter);
   void queue_key(int code);
+  void queue_wheel(const SDL_MouseWheelEvent& wheel);
+  void queue_button(const SDL_MouseButtonEvent& button);
   void ask_close();
 
   int keys_[key_queue_size] = {};

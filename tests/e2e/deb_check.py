@@ -35,6 +35,7 @@ ENTRIES = {
     "./usr/share/doc/datvista/docs/presenters.md": "-rw-r--r--",
     "./usr/share/doc/datvista/docs/trace-file.md": "-rw-r--r--",
     "./usr/share/doc/datvista/docs/viewer.png": "-rw-r--r--",
+    "./usr/share/doc/datvista/docs/windows.md": "-rw-r--r--",
     "./usr/share/man/": FOLDER,
     "./usr/share/man/man1/": FOLDER,
     "./usr/share/man/man1/datvista.1.gz": "-rw-r--r--",
@@ -100,6 +101,8 @@ class DebPackage(unittest.TestCase):
         with gzip.open(os.path.join(self.root, "usr/share/doc/datvista/changelog.gz"), "rt") as f:
             latest = f.readline()
         self.assertRegex(latest, r"^datvista \(%s\) " % re.escape(self.version))
+        with gzip.open(os.path.join(self.root, "usr/share/man/man1/datvista.1.gz"), "rt", encoding="utf-8") as f:
+            self.assertIn("\n.I /usr/share/doc/datvista/README.md\n", f.read(), "the package's documents")
 
     def test_lintian_reports_no_error(self):
         done = subprocess.run(["lintian", "--display-info", DEB], capture_output=True, text=True)

@@ -144,16 +144,22 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
   if (fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
 
-  char made[name_max + 1];
-  const int fd = create_fresh(dir, name.c_str(), made, tags_);
-  if (fd < 0) return errno;
-  held_file* held = ending_hold(dir, made, name.c_str());
-  if (!held) {
-    close(fd);
-    unlinkat(dir, made, 0);
-    return ENOMEM;
-  }
   ending_install();
+  char made[name_max + 1];
+  held_file* held = nullptr;
+  int fd;
+  {
+    // No end from outside between the file made and it held: none finds it unknown.
+    ending_signals_held hold;
+    fd = create_fresh(dir, name.c_str(), made, tags_);
+    if (fd < 0) return errno;
+    held = ending_hold(dir, made, name.c_str());
+    if (!held) {
+      close(fd);
+      unlinkat(dir, made, 0);
+      return ENOMEM;
+    }
+  }
   out->state = new whole_file_state{fd, dir, held, 0};
   return 0;
 }
@@ -211,7 +217,9 @@ void posix_host::discard(whole_file& file) {
 
 int posix_host::cut_back(whole_file& file, int64_t length) {
   if (!file.state) return EBADF;
-  return ftruncate(file.state->fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+  if (ftruncate(file.state->fd, static_cast<off_t>(length)) != 0) return errno;
+  file.state->error = 0;
+  return 0;
 }
 
 void posix_host::commit_now(whole_file& file) {

@@ -123,23 +123,22 @@ TEST_F(WholeFiles, AFileWhoseWriteFailedIsNeverPlaced) {
 }
 
 // What create_whole refuses: a folder under the name, the file kept (the
-// archive being read, also through a link beside it, in its own folder
-// only), the reserved file (the trace) under any of its names, a name past
-// the host's limit and a folder that is not there.
+// archive being read, under its own name or through a link in any folder),
+// the reserved file (the trace) under any of its names, a name past the
+// host's limit and a folder that is not there.
 TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
-  const std::string archive = out_ + "/BG.DAT";
+  const std::string archive = root_ + "/BG.DAT";
   write(archive, "archive");
   const std::string trace = root_ + "/run.trace";
   write(trace, "trace");
   entry_facts archive_facts, folder_facts;
   int error = 0;
   ASSERT_TRUE(system_.facts(archive.c_str(), true, &archive_facts, &error));
-  ASSERT_TRUE(system_.facts(out_.c_str(), true, &folder_facts, &error));
+  ASSERT_TRUE(system_.facts(root_.c_str(), true, &folder_facts, &error));
   fs::create_directory(out_ + "/BG01.bmp");
   fs::create_symlink(archive, out_ + "/BG02.bmp");
   fs::create_symlink(trace, out_ + "/BG03.bmp");
-  fs::create_directory(root_ + "/other");
-  fs::create_symlink(archive, root_ + "/other/BG04.bmp");
+  fs::create_symlink(root_ + "/missing", out_ + "/BG04.bmp");
   system_.reserve(trace.c_str(), "is the trace file");
   create_rules keep;
   keep.keep = &archive_facts.id;
@@ -156,8 +155,8 @@ TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
       {out_ + "/BG03.bmp", host_error_reserved},
       {out_ + "/" + std::string(256, 'n'), ENAMETOOLONG},
       {root_ + "/missing/BG05.bmp", ENOENT},
-      {"A:\\BG06.bmp", ENOENT},  // a drive names no host file
-      {root_ + "/other/BG04.bmp", 0},  // a link in another folder is replaced, the archive untouched
+      {"A:\\BG06.bmp", ENOENT},      // a drive names no host file
+      {out_ + "/BG04.bmp", 0},         // a link that leads nowhere is replaced
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -171,8 +170,9 @@ TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
   EXPECT_STREQ(system_.error_text(host_error_reserved), "is the trace file");
   EXPECT_EQ(read(archive), "archive");
   EXPECT_EQ(read(trace), "trace");
-  EXPECT_EQ(names(), (std::set<std::string>{"BG.DAT", "BG00.bmp", "BG01.bmp", "BG02.bmp", "BG03.bmp"}));
-  EXPECT_FALSE(fs::is_symlink(root_ + "/other/BG04.bmp"));
+  EXPECT_EQ(names(), (std::set<std::string>{"BG00.bmp", "BG01.bmp", "BG02.bmp", "BG03.bmp", "BG04.bmp"}));
+  EXPECT_TRUE(fs::is_symlink(out_ + "/BG02.bmp")) << "the link to the archive left as it was";
+  EXPECT_FALSE(fs::is_symlink(out_ + "/BG04.bmp"));
   // Forgotten, the trace's names are names like any other.
   system_.reserve(nullptr, nullptr);
   whole_file file;

@@ -1,7 +1,6 @@
 // The POSIX host's whole files: made under a hidden name beside their own,
 // put in place by commit (one) or commit_together (a set, all or none),
 // removed by discard and by a signal that ends the process.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/host/host_posix.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -45,11 +45,7 @@ class WholeFiles : public ::testing::Test {
     picture_ = out_ + "/BG00.bmp";
     write(picture_, "earlier");
   }
-  void TearDown() override {
-    if (limited_) setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, SIG_DFL);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   std::set<std::string> names(const std::string& folder) const {
     std::set<std::string> all;
     for (const auto& e : fs::directory_iterator(folder)) all.insert(e.path().filename().string());
@@ -65,23 +61,8 @@ class WholeFiles : public ::testing::Test {
     }
     return file;
   }
-  // A file-size limit: a write past it fails with EFBIG.
-  void limit_file_size(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
-    struct rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    limited_ = true;
-  }
-  void lift_file_size_limit() {
-    if (limited_) setrlimit(RLIMIT_FSIZE, &before_);
-    limited_ = false;
-  }
   posix_host system_;
   std::string root_, out_, picture_;
-  struct rlimit before_ = {};
-  bool limited_ = false;
 };
 
 TEST_F(WholeFiles, TheFileTakesItsNameOnlyWhenCommitted) {
@@ -110,7 +91,7 @@ TEST_F(WholeFiles, TheFileTakesItsNameOnlyWhenCommitted) {
 // A write that fails (a full disk, here a file-size limit) leaves the file
 // fit only to be removed: commit says why and keeps the earlier file.
 TEST_F(WholeFiles, AFileWhoseWriteFailedIsNeverPlaced) {
-  limit_file_size(100);
+  const file_size_limit limit(100);
   whole_file file = start(picture_, "");
   const std::string big(200, 'x');
   EXPECT_EQ(system_.write(file, big.data(), big.size()), EFBIG);
@@ -295,10 +276,11 @@ TEST_F(WholeFiles, CommitTogetherStopsAtAFileThatWasNotWritten) {
   write(a, "old A");
   whole_file first = start(a, "new A");
   whole_file second = start(b, "");
-  limit_file_size(100);
-  const std::string big(200, 'x');
-  EXPECT_EQ(system_.write(second, big.data(), big.size()), EFBIG);
-  lift_file_size_limit();
+  {
+    const file_size_limit limit(100);
+    const std::string big(200, 'x');
+    EXPECT_EQ(system_.write(second, big.data(), big.size()), EFBIG);
+  }
   std::vector<whole_file*> set = {&first, &second};
   size_t failed = 99;
   EXPECT_EQ(system_.commit_together(set, &failed), EFBIG);

@@ -61,11 +61,9 @@ struct whole_file {
 
 // What create_whole refuses besides the system's own reasons.
 struct create_rules {
-  // A file that must not be replaced (the archive read now): EEXIST. Looked
-  // for only where the new file's folder is `keep_folder`, the folder that
-  // holds it.
+  // A file that must not be replaced (the archive read now), under the name
+  // or behind a link there: EEXIST.
   const file_id* keep = nullptr;
-  file_id keep_folder;
 };
 
 // A file written as it goes, line by line (frames.tsv, a trace written to a

@@ -136,7 +136,8 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   // a folder that may hold such a file is asked.
   struct stat st;
   const bool may_be_reserved = reserved_ && (folder_id == reserved_folder_ || reserved_file_known_);
-  const bool may_be_kept = rules.keep && folder_id == rules.keep_folder;
+  // The archive may stand under the name through a link from any folder.
+  const bool may_be_kept = rules.keep != nullptr;
   if ((may_be_reserved || may_be_kept) && fstatat(dir, name.c_str(), &st, 0) == 0) {
     if (may_be_kept && id_of(st) == *rules.keep) return EEXIST;
     if (may_be_reserved && reserved_file_known_ && id_of(st) == reserved_file_) return host_error_reserved;

@@ -112,10 +112,9 @@ TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
   write(archive, "archive");
   const std::string trace = root_ + "/run.trace";
   write(trace, "trace");
-  entry_facts archive_facts, folder_facts;
+  entry_facts archive_facts;
   int error = 0;
   ASSERT_TRUE(system_.facts(archive.c_str(), true, &archive_facts, &error));
-  ASSERT_TRUE(system_.facts(root_.c_str(), true, &folder_facts, &error));
   fs::create_directory(out_ + "/BG01.bmp");
   fs::create_symlink(archive, out_ + "/BG02.bmp");
   fs::create_symlink(trace, out_ + "/BG03.bmp");
@@ -123,7 +122,6 @@ TEST_F(WholeFiles, RefusesWhatItMustNotReplace) {
   system_.reserve(trace.c_str(), "is the trace file");
   create_rules keep;
   keep.keep = &archive_facts.id;
-  keep.keep_folder = folder_facts.id;
   const struct {
     std::string path;
     int error;

@@ -153,8 +153,8 @@ TEST(PngWriter, StopsAtTheFirstWriteTheSinkRefuses) {
 TEST(PngWriter, WhatItKeepsFromAFileNeverShowsInTheNext) {
   png_writer writer;
   size_t calls = 0;
-  const byte_sink refuse_later{[](void* context, const uint8_t*, size_t) { return ++*static_cast<size_t*>(context) < 3; },
-                               &calls};
+  const auto refuse_third = [](void* context, const uint8_t*, size_t) { return ++*static_cast<size_t*>(context) < 3; };
+  const byte_sink refuse_later{refuse_third, &calls};
   EXPECT_FALSE(writer.write(sample(8, 640, 200, {0, 7}), refuse_later));
   const picture_image next[] = {sample(8, 640, 200, {}), sample(4, 5, 3, {2}), sample(8, 6, 2, {})};
   for (const picture_image& image : next) {

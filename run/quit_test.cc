@@ -135,7 +135,10 @@ TEST_F(RunEnd, StatusAndWhatIsSaidForEachEnd) {
        [](run_context* ctx, archive_catalogue*) { return end_with_message(ctx, text_usage, exit_usage); }, exit_usage,
        std::string(text_usage) + "\n"},
       {"a setting refused: no console output", as_it_is,
-       [](run_context* ctx, archive_catalogue*) { return end_refused(ctx->io, "DATVISTA_SCREEN=x: accepts off", exit_usage); }, exit_usage,
+       [](run_context* ctx, archive_catalogue*) {
+         return end_refused(ctx->io, "DATVISTA_SCREEN=x: accepts off", exit_usage);
+       },
+       exit_usage,
        "datvista: DATVISTA_SCREEN=x: accepts off\n"},
       // The trace is the run's too: one not written whole fails a run that went through.
       {"a trace not written whole", trace_not_whole, normal_end, exit_error, "\n"},

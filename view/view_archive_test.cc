@@ -141,8 +141,9 @@ TEST_F(ViewArchive, KeysMoveWithinTheArchiveAndEachPictureHasItsForwardPalette) 
   std::memcpy(ctx_.palette, entry.data(), entry.size());
   ctx_.settings.wait_key = true;
   shows.clear();
-  scripted_keys::play_codes(&ctx_, {}, {key_end, key_left, key_up, key_home, key_right, key_backspace, key_left, key_end,
-                                 key_page_up, key_page_down});
+  scripted_keys::play_codes(&ctx_, {},
+                            {key_end, key_left, key_up, key_home, key_right, key_backspace, key_left, key_end,
+                             key_page_up, key_page_down});
   scripted_keys::state.on_show = note_show;
   EXPECT_EQ(view_archive(&ctx_, catalogue), outcome::go_on);
   std::vector<int> places;

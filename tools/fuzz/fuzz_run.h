@@ -17,9 +17,9 @@
 // output folder and nothing else appears in the scratch folder; every picture
 // written is a complete BMP (its length is the one its header declares); a
 // converter run writes each picture of the catalogue once and goes through;
-// no descriptor and no picture stream is left open. Inputs whose TIM headers
-// ask for more output than a small budget are passed over, which keeps each
-// run short.
+// no descriptor and no picture is left open, and no EMS copy held. Inputs
+// whose TIM headers ask for more output than a small budget are passed over,
+// which keeps each run short.
 
 #include <dirent.h>
 #include <fcntl.h>

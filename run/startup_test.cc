@@ -1,5 +1,6 @@
 #include "run/startup.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,32 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
       EXPECT_EQ(trace_entries()[0].call, call_probe_machine);
       EXPECT_EQ(trace_entries()[trace_size() - 2].call, call_board_close) << "restored";
     }
+  }
+}
+
+// A run that converts, asked to or for want of a machine to show it on,
+// leaves what a pipe on standard input holds to the script that sent it: the
+// presenter gave the keys back, and a pipe is never read then.
+TEST_F(StartupTest, ARunThatConvertsLeavesAPipeUnread) {
+  const std::string frames = tmp_ + "/frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  setenv("DATVISTA_SCREEN", ("frames:" + frames).c_str(), 1);
+  for (bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "-c" : "no PC-98");
+    if (!asked) setenv("DATVISTA_MACHINE", "none", 1);
+    reset_run();
+    stdin_pipe input;
+    ASSERT_TRUE(input.ok());
+    input.send("x\x1b", 2);
+    std::vector<std::string> words = {tmp_ + "/in/CONFIG.DAT", tmp_ + "/OUT"};
+    if (asked) words.insert(words.begin(), "-c");
+    stderr_capture errors;
+    EXPECT_EQ(run(words), exit_normal);
+    int waiting = 0;
+    ASSERT_EQ(ioctl(STDIN_FILENO, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2) << "both keys still in the pipe";
+    EXPECT_TRUE(std::filesystem::remove(tmp_ + "/OUT/CONFIG.bmp")) << "converted";
+    EXPECT_FALSE(std::filesystem::exists(frames + "/frames.tsv")) << "nothing shown";
   }
 }
 

@@ -4,20 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive/damage.h"
+#include "context/out_name.h"
 #include "context/texts.h"
+#include "output/archive_visit.h"
 #include "platform/host/console.h"
+#include "platform/host/dos_dir.h"
+#include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
 #include "platform/host/held_files.h"
 #include "put/archive_check.h"
 #include "put/archive_copy.h"
+#include "put/picture_names.h"
+#include "put/picture_read.h"
 #include "run/quit.h"
 #include "run/walk.h"
+#include "stream/cache_stream.h"
 
 namespace {
 
@@ -27,6 +36,10 @@ constexpr char usage_line[] = "--put takes a pattern and two folders: datvista -
 struct put_archive {
   std::string path;  // as the walk gave it (DOS form)
   std::string name;  // its file name, which its copy takes
+  char base[9] = {};  // as the path split cuts them, for its console line
+  char ext[5] = {};
+  bool unsupported = false;
+  archive_damage damage;
   struct stat seen = {};
   archive_check check;
 };
@@ -34,11 +47,13 @@ struct put_archive {
 // What the run keeps from the checking pass to the writing pass. Static, as
 // the walk's catalogue is: the run ends from anywhere below.
 struct put_job {
-  std::string pictures;  // DOS form, no trailing separator
+  std::string pictures;  // DOS form, no trailing separator, as the folder is spelled
   std::string out_dir;
   std::string out_host;
   struct stat out_seen = {};
+  picture_folder folder;
   std::vector<put_archive> archives;
+  std::vector<archive_names> names;
   std::vector<put_problem> problems;
   std::vector<std::string> targets;  // each copy's host path
 };
@@ -63,24 +78,27 @@ std::string folder_word(const char* word) {
   return folder;
 }
 
-// An existing folder named by `word`, or the end of the run: its line and
-// the usage line, status 2.
+// An existing folder named by `word`, its last part found as -c finds its
+// output folder (without regard to letter case), or the end of the run: its
+// line and the usage line, status 2.
 void take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
   *folder = folder_word(word);
-  char path[host_path_max];
-  const std::string asked = folder->empty() && *word ? "/" : *folder;
-  const char* why = nullptr;
-  if (asked.empty()) {
-    why = std::strerror(ENOENT);
-  } else if (!to_host_path(asked.c_str(), path, sizeof path) || stat(path, seen) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISDIR(seen->st_mode)) {
-    why = std::strerror(ENOTDIR);
+  const bool root = folder->empty() && *word;
+  int error = 0;
+  if (folder->empty() && !root) {
+    error = ENOENT;
+  } else if (!root) {
+    static char found[host_path_max];
+    if (dos_find_folder(folder->c_str(), found, sizeof found)) *folder = found;
+    else error = errno;
   }
-  if (why) {
+  char path[host_path_max];
+  if (error == 0 && (!to_host_path(root ? "/" : folder->c_str(), path, sizeof path) || stat(path, seen) != 0))
+    error = errno;
+  if (error != 0) {
     char shown[2 * host_path_max];
     path_as_shown(word, shown, sizeof shown);
-    std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
+    std::fprintf(stderr, "datvista: %s: %s\n", shown, std::strerror(error));
     end_refused(usage_line, exit_usage);
   }
   *host = path;
@@ -92,32 +110,67 @@ void write_problem(const char* file, const char* reason) {
   std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
 }
 
-// The checking pass, one archive: its pictures' files read and mapped, the
-// changes kept, what was found on its console line.
-outcome check_one(run_context*, const archive_catalogue& catalogue) {
+void read_archive(FILE* stream, int64_t at, std::span<uint8_t> out) {
+  constexpr size_t piece = 32768;
+  for (size_t done = 0; done < out.size(); done += piece) {
+    const size_t length = std::min(piece, out.size() - done);
+    cache_seek(stream, at + static_cast<int64_t>(done), 0);
+    cache_read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
+  }
+}
+
+put_archive& begin_archive(const archive_catalogue& catalogue) {
   put_archive& a = job.archives.emplace_back();
   a.path = catalogue.path;
   a.name = file_part(a.path);
+  std::memcpy(a.base, catalogue.name, sizeof a.base);
+  std::memcpy(a.ext, catalogue.ext, sizeof a.ext);
+  return a;
+}
+
+// The checking pass, one archive: its pictures' files found, read and
+// mapped, the changes kept; its line waits until every archive is checked.
+outcome check_one(run_context*, const archive_catalogue& catalogue) {
+  put_archive& a = begin_archive(catalogue);
   char host[host_path_max];
   if (to_host_path(catalogue.path, host, sizeof host)) stat(host, &a.seen);
-  check_archive(catalogue, job.pictures.c_str(), a.check, job.problems);
-  char text[160];
-  describe_check(a.check, text, sizeof text);
-  // The summary at column 16, where the unsupported-format text stands.
-  if (std::strlen(catalogue.name) + std::strlen(catalogue.ext) < 8) console_write("\t");
-  console_write("\t");
-  console_write(text);
+  a.damage = catalogue_damage(catalogue);
+
+  archive_names& names = job.names.emplace_back();
+  names.archive = a.name;
+  for (const catalogue_picture& p : catalogue.pictures) {
+    char name[out_name_max + 1];
+    picture_name(catalogue, p, name);
+    names.pictures.emplace_back(name);
+  }
+  names.prefix = picture_prefix(catalogue.name, !catalogue.pictures.empty() && catalogue.pictures[0].number < 0);
+  const std::vector<picture_offer> offers = offer_pictures(job.folder, names.pictures);
+  FILE* stream = catalogue.stream;
+  const original_reader original = [stream](int64_t at, std::span<uint8_t> bytes) { read_archive(stream, at, bytes); };
+  const picture_reader reader = [](const std::string& path, const picture_size& wanted, picture_file& out) {
+    return read_picture_file(path.c_str(), wanted, out);
+  };
+  check_archive(catalogue, original, offers, reader, a.check, job.problems);
   return outcome::go_on;
 }
 
+void note_unsupported(run_context*, const archive_catalogue& catalogue) { begin_archive(catalogue).unsupported = true; }
+
 void add_problem(const std::string& file, std::string reason) { job.problems.push_back(put_problem{file, std::move(reason)}); }
 
-// The copies may not replace an archive, nor stand in its folder.
+// The copies may not replace an archive, nor stand in its folder, and their
+// paths must fit.
 void check_targets() {
   bool folder_told = false;
   for (const put_archive& a : job.archives) {
     const std::string target = job.out_host + "/" + a.name;
     job.targets.push_back(target);
+    if (a.unsupported) continue;
+    const std::string shown = job.out_dir + "/" + a.name;
+    if (target.size() >= host_path_max) {
+      add_problem(shown, dos_error_text(ENAMETOOLONG));
+      continue;
+    }
     const size_t folder_length = a.path.size() - a.name.size();
     const std::string folder = folder_length > 0 ? a.path.substr(0, folder_length) : std::string(1, '.');
     char host[host_path_max];
@@ -129,12 +182,45 @@ void check_targets() {
       folder_told = true;
       continue;
     }
-    const std::string shown = job.out_dir + "/" + a.name;
     if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add_problem(shown, "is a folder, where the copy goes");
     if (stat(target.c_str(), &st) != 0) continue;
     for (const put_archive& input : job.archives)
       if (same_file(st, input.seen)) add_problem(shown, "is the archive " + input.path + ": its copy would replace it");
   }
+}
+
+// Each archive's console line, as -c prints it, with what its copy changes,
+// or, in a run that writes nothing, what was refused; its damage after it.
+void print_lines(run_context* ctx, bool written) {
+  for (const put_archive& a : job.archives) {
+    write_archive_name(a.base, a.ext);
+    if (a.unsupported) {
+      console_write(text_unsupported);
+    } else {
+      console_write("\t");
+      console_write_name(describe_check(a.check, written).c_str());
+    }
+    console_write("\n");
+    if (!a.unsupported) tell_archive_damage(ctx, a.path.c_str(), a.damage);
+  }
+  console_flush();  // the archives' lines first, also where both streams go to one file
+}
+
+// Picture files in the folder that belong to no archive of the run: one line.
+void tell_foreign(const std::vector<std::string>& foreign) {
+  if (foreign.empty()) return;
+  constexpr size_t named = 5;
+  std::string names;
+  for (size_t i = 0; i < foreign.size() && i < named; ++i) {
+    const bool last = i + 1 == foreign.size();
+    if (i > 0) names += last ? " and " : ", ";
+    names += foreign[i];
+  }
+  if (foreign.size() > named) names += " and " + std::to_string(foreign.size() - named) + " more";
+  const std::string count = std::to_string(foreign.size());
+  const std::string why = count + (foreign.size() == 1 ? " file names" : " files name") +
+                          " a picture of no archive the pattern matched, not read: " + names;
+  console_error_line(job.pictures.empty() ? "/" : job.pictures.c_str(), why.c_str());
 }
 
 [[noreturn]] void end_failed(run_context* ctx, const char* message, const std::string& what, int error) {
@@ -143,12 +229,27 @@ void check_targets() {
   end_run(ctx, outcome::fail);
 }
 
-// The writing pass: each copy made whole under a fresh name, then all put in
-// place together.
+// Why putting the copies in place failed, and what the folder holds now.
+std::string commit_failure(const held_commit& c) {
+  std::string why = std::strerror(c.error);
+  if (c.not_put_back > 0) {
+    const std::string kept = job.out_dir + "/" + job.archives[c.first_not_put_back].name;
+    return why + ": " + std::to_string(c.not_put_back) + " of the copies put in place could not be put back (" + kept +
+           " holds its new copy)";
+  }
+  if (c.in_place == 0) return why + ": no copy was put in place";
+  return why + ": the " + std::to_string(c.in_place) + (c.in_place == 1 ? " copy" : " copies") +
+         " put in place before it were put back as they were: no copy was put in place";
+}
+
+// The writing pass: each copy made whole under a fresh name and synced,
+// then all put in place together.
 void write_copies(run_context* ctx) {
   held_files_reserve(job.archives.size());
+  std::vector<const char*> paths;
   for (size_t i = 0; i < job.archives.size(); ++i) {
     const put_archive& a = job.archives[i];
+    if (a.unsupported) continue;
     char host[host_path_max];
     int in = to_host_path(a.path.c_str(), host, sizeof host) ? open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
     if (in < 0) end_failed(ctx, text_cannot_open_input, a.path, errno);
@@ -160,7 +261,7 @@ void write_copies(run_context* ctx) {
       end_run(ctx, outcome::fail);
     }
     const std::string shown = job.out_dir + "/" + a.name;
-    const int out = held_file_create(i, job.out_host.c_str(), a.name.c_str());
+    const int out = held_file_create(paths.size(), job.out_host.c_str(), a.name.c_str());
     if (out < 0) {
       const int error = errno;
       close(in);
@@ -168,17 +269,29 @@ void write_copies(run_context* ctx) {
     }
     int error = copy_with_changes(in, out, a.seen.st_size, a.check.changes);
     close(in);
-    if (close(out) != 0 && error == 0) error = errno;
+    const int finished = held_file_finish(paths.size(), out);
+    if (error == 0) error = finished;
     if (error != 0) end_failed(ctx, text_cannot_write, shown, error);
+    paths.push_back(job.targets[i].c_str());
   }
-  std::vector<const char*> paths;
-  for (const std::string& target : job.targets) paths.push_back(target.c_str());
-  size_t failed = 0;
-  if (!held_files_rename_all(paths.data(), paths.size(), &failed))
-    end_failed(ctx, text_cannot_write, job.out_dir + "/" + job.archives[failed].name, errno);
+  const held_commit c = held_files_commit(paths.data(), paths.size());
+  if (c.done) return;
+  held_files_remove_all();
+  // The slot's archive: the supported ones, in order.
+  size_t slot = 0, failed = 0;
+  for (size_t i = 0; i < job.archives.size(); ++i) {
+    if (job.archives[i].unsupported) continue;
+    if (slot++ == c.failed) failed = i;
+  }
+  held_commit told = c;
+  for (size_t i = 0, s = 0; i < job.archives.size(); ++i)
+    if (!job.archives[i].unsupported && s++ == c.first_not_put_back) told.first_not_put_back = i;
+  fail_with(&ctx->error, text_cannot_write, (job.out_dir + "/" + job.archives[failed].name).c_str(),
+            commit_failure(told).c_str());
+  end_run(ctx, outcome::fail);
 }
 
-const archive_consumer checker = {check_one, false};
+const archive_consumer checker = {check_one, false, note_unsupported};
 
 }  // namespace
 
@@ -195,16 +308,33 @@ void run_put(run_context* ctx, int argc, char** argv) {
   console_write(text_banner);
   console_write("\n");
 
+  // Room for a picture's file name behind the folder, never cut.
+  if (job.pictures.size() + 1 + out_name_max >= host_path_max) {
+    fail_with(&ctx->error, text_path_too_long, argv[3], dos_error_text(ENAMETOOLONG));
+    end_run(ctx, outcome::fail);
+  }
+  std::vector<folder_entry> entries;
+  if (!dos_list_folder(job.pictures.empty() ? "/" : job.pictures.c_str(), &entries)) {
+    fail_with(&ctx->error, text_cannot_open_input, argv[3], dos_error_text(errno));
+    end_run(ctx, outcome::fail);
+  }
+  index_folder(job.folder, job.pictures, std::move(entries));
+
   walk_archives(ctx, argv[2], checker);
   check_targets();
-  if (!job.problems.empty()) {
-    console_flush();  // the archives' lines first, also where both streams go to one file
+  std::vector<std::string> foreign;
+  tell_files_not_taken(job.folder, job.names, job.problems, foreign);
+  const bool refused = !job.problems.empty();
+  print_lines(ctx, !refused);
+  if (refused) {
     for (const put_problem& p : job.problems) write_problem(p.file.c_str(), p.reason.c_str());
+    tell_foreign(foreign);
     const std::string count = std::to_string(job.problems.size());
     const std::string reason = count + (job.problems.size() == 1 ? " problem" : " problems") + ": no archive written";
     fail_with(&ctx->error, nullptr, "--put", reason.c_str());
     end_run(ctx, outcome::fail);
   }
+  tell_foreign(foreign);
   write_copies(ctx);
   end_run(ctx, outcome::go_on);
 }

@@ -72,14 +72,18 @@ static void report_no_match(const char* pattern, int why) {
 // consumer, the line ended, the damage told.
 static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
   static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-  if (enter_archive(ctx, path, consumer.listing, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
+  const visit_lines lines = consumer.unsupported ? visit_lines::later
+                            : consumer.listing   ? visit_lines::listing
+                                                 : visit_lines::console;
+  if (enter_archive(ctx, path, lines, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
   if (!catalogue.layout) {
     if (consumer.listing) list_unsupported(catalogue.name, catalogue.ext);
+    if (consumer.unsupported) consumer.unsupported(ctx, catalogue);
     return;
   }
   const outcome how = consumer.consume(ctx, catalogue);
   if (how != outcome::go_on) end_run(ctx, how, &catalogue);
-  leave_archive(ctx, &catalogue, consumer.listing);
+  leave_archive(ctx, &catalogue, lines);
 }
 
 // Calls `each` with the path of every regular file that matches `pattern`,

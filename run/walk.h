@@ -10,6 +10,10 @@ struct archive_consumer {
   // The listing prints no console line per archive, lists a file no layout
   // reads as unsupported, and tells errors on standard error alone.
   bool listing;
+  // Where set, the consumer shows each file's console line and damage itself
+  // once every file is read: the walk shows neither, and hands it the files
+  // no layout reads too.
+  void (*unsupported)(run_context* ctx, const archive_catalogue& catalogue) = nullptr;
 };
 
 // Walks the regular files that match `pattern` (DOS wildcards in its last

@@ -151,3 +151,36 @@ bool dos_find_folder(const char* dos_path, char* found, size_t cap) {
   std::strcpy(found + prefix, chosen);
   return true;
 }
+
+bool dos_list_folder(const char* dos_path, std::vector<folder_entry>* entries) {
+  entries->clear();
+  char host[host_path_max];
+  if (!*dos_path) {
+    std::strcpy(host, ".");
+  } else if (!to_host_path(dos_path, host, sizeof host)) {
+    return false;
+  }
+  DIR* dir = opendir(host);
+  if (!dir) return false;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strchr(name, '\\')) continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      folder = fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries->push_back(folder_entry{name, folder});
+    errno = 0;
+  }
+  const int error = errno;
+  closedir(dir);
+  if (error != 0) {
+    errno = error;
+    return false;
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
+  return true;
+}

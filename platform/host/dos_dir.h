@@ -36,3 +36,16 @@ bool dos_name_matches(const char* pattern, const char* name);
 // folder), ENOTDIR (the name given is a file or device), ENAMETOOLONG, or why
 // the folder above could not be read.
 bool dos_find_folder(const char* dos_path, char* found, size_t cap);
+
+// An entry of a folder: its name as the file system spells it, and whether
+// it is a folder (a link to a folder counts as one).
+struct folder_entry {
+  std::string name;
+  bool folder = false;
+};
+
+// Every entry of the folder at `dos_path` (DOS form; "" the current folder),
+// read once, "." and ".." left out, as are names that hold a backslash (as
+// the search leaves them out), in ascending byte order. False with errno set
+// where the folder cannot be read.
+bool dos_list_folder(const char* dos_path, std::vector<folder_entry>* entries);

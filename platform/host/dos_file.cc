@@ -185,3 +185,47 @@ long dos_read(int fd, void* buffer, unsigned long bytes) {
 }
 
 void dos_close(int fd) { close(fd); }
+
+whole_read dos_read_whole(const char* dos_path, int64_t most, std::vector<uint8_t>* bytes, int64_t* size) {
+  bytes->clear();
+  *size = 0;
+  char host[host_path_max];
+  if (!to_host_path(dos_path, host, sizeof host)) return whole_read::failed;
+  const int fd = open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return whole_read::failed;
+  struct stat st;
+  whole_read how = whole_read::read;
+  if (fstat(fd, &st) != 0) {
+    how = whole_read::failed;
+  } else if (!S_ISREG(st.st_mode)) {
+    how = whole_read::not_regular;
+  } else if (st.st_size > most) {
+    *size = st.st_size;
+    how = whole_read::too_large;
+  }
+  if (how != whole_read::read) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return how;
+  }
+  bytes->resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      bytes->clear();
+      errno = error;
+      return whole_read::failed;
+    }
+    if (n == 0) break;  // the file shrank while read: what there is is read
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes->resize(got);
+  *size = static_cast<int64_t>(got);
+  return whole_read::read;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // The host file layer under DOS-form paths (see to_host_path). Every open of a
 // drive-prefixed path or of one too long for the host fails. Failures leave
@@ -76,3 +77,15 @@ int dos_open_read(const char* dos_path);
 long dos_read(int fd, void* buffer, unsigned long bytes);
 
 void dos_close(int fd);
+
+// How reading a file whole went.
+enum class whole_read {
+  read,         // `bytes` holds the file (what it held when read: it may have shrunk meanwhile)
+  failed,       // it could not be opened or read: errno says why
+  not_regular,  // a folder, a FIFO, a device: nothing is read (a FIFO is never waited for)
+  too_large,    // more than the bytes allowed: nothing is read; its size goes to *size
+};
+
+// Reads the regular file at `dos_path` whole into `bytes`, where it holds no
+// more than `most` bytes.
+whole_read dos_read_whole(const char* dos_path, int64_t most, std::vector<uint8_t>* bytes, int64_t* size);

@@ -10,10 +10,11 @@
 // archive holds, and the seed of its table and current pixels.
 //
 // Checked beyond the sanitizers: a file read is whole and consistent; a
-// mapping gives indexes the picture's table holds, the file's colours for a
-// colour file and the file's indexes for an indexed one; mapping the file
-// again onto the result changes nothing; nothing past the bytes held
-// changes; packing and unpacking give the indexes back.
+// mapping gives indexes the picture's table holds, each showing the file's
+// colour at its pixel (the file's indexes where its palette is taken in
+// place); a pixel mapped by colour that keeps its index shows its entry
+// unchanged; mapping the file again onto the result changes nothing; nothing
+// past the bytes held changes; packing and unpacking give the indexes back.
 
 #include <zlib.h>
 
@@ -129,11 +130,12 @@ struct archive_picture {
 // the first of them into the table, so that colour files can map.
 void table_from_colours(picture_file& f, std::vector<uint16_t>& table) {
   size_t filled = 0;
-  for (size_t i = 0; i < f.pixels.size(); i += 3) {
+  for (size_t i = 0; i < f.pixels.size(); i += 4) {
     const rgb c = widen_ps_colour(ps_colour_for(rgb{f.pixels[i], f.pixels[i + 1], f.pixels[i + 2]}, 0));
     f.pixels[i] = c.r;
     f.pixels[i + 1] = c.g;
     f.pixels[i + 2] = c.b;
+    f.pixels[i + 3] = f.pixels[i + 3] < 128 ? 0 : 255;
     bool held = false;
     for (size_t k = 0; k < filled && !held; ++k) held = widen_ps_colour(table[k]) == c;
     if (!held && filled < table.size()) table[filled++] = ps_colour_for(c, 0);
@@ -151,7 +153,7 @@ bool choose_picture(picture_file& f, uint8_t choice, uint8_t seed, archive_pictu
   for (uint16_t& c : a.table) c = static_cast<uint16_t>(n.next());
   // Some pictures take their table from the file's colours.
   if (choice & 4 && f.indexed)
-    for (size_t i = 0; i < a.table.size() && i < f.table.size(); ++i) a.table[i] = ps_colour_for(f.table[i], 0);
+    for (size_t i = 0; i < a.table.size() && i < f.table.size(); ++i) a.table[i] = ps_colour_for(f.table[i].colour(), 0);
   if (choice & 4 && !f.indexed) table_from_colours(f, a.table);
   std::vector<uint8_t> bytes(packed_pixel_bytes(width, height, bits));
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(n.next());
@@ -179,16 +181,20 @@ bool choose_picture(picture_file& f, uint8_t choice, uint8_t seed, archive_pictu
 void check_mapping(const picture_file& f, const archive_picture& a, const mapped_picture& m) {
   const stored_picture& s = a.stored;
   const int step = f.height == s.height ? 1 : 2;
+  const bool speaks = file_alpha_speaks(f);
   check(m.indexes.size() == a.indexes.size() && m.table.size() == a.table.size(), "a result of the wrong size");
+  check(m.pending.empty(), "a new colour left without its entry");
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) {
       const size_t at = static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x);
       const uint8_t index = m.indexes[at];
       check(index < m.table.size() && index < (1u << s.bits), "an index the picture cannot hold");
-      if (f.indexed) check(index == f.row(y * step)[x], "an indexed file's index changed");
-      else check(widen_ps_colour(m.table[index]) == f.colour_at(x, y * step), "a colour file's colour changed");
+      if (m.in_place) check(index == f.row(y * step)[x], "an in-place file's index changed");
+      check(colour_shows_as(f.colour_at(x, y * step), m.table[index], speaks), "a pixel shows another colour");
+      if (!m.in_place && index == a.indexes[at])
+        check(m.table[index] == a.table[index], "a pixel that kept its index shows a changed entry");
     }
-  if (!f.indexed) check(!m.table_changed() && m.table == a.table, "a colour file changed the table");
+  if (!f.indexed) check(!m.in_place, "a colour file taken in place");
 
   // Mapped again onto the result, the file changes nothing more.
   stored_picture again = s;
@@ -198,7 +204,7 @@ void check_mapping(const picture_file& f, const archive_picture& a, const mapped
   mapped_picture twice;
   const put_status s2 = map_picture(f, again, twice);
   check(s2.ok(), "a file refused where it was just taken");
-  check(twice.indexes == m.indexes && !twice.table_changed(), "mapping again changed the picture");
+  check(twice.indexes == m.indexes && twice.table == m.table, "mapping again changed the picture");
 
   // Nothing past the bytes held changes; packing keeps the indexes.
   std::vector<uint8_t> before(packed_pixel_bytes(s.width, s.height, s.bits));
@@ -229,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(how & 1) && looks_like_png(file)) fix_checksums(file);
 
   picture_file f;
-  const put_status read = read_picture_bytes(file, f);
+  const put_status read = read_picture_bytes(file, picture_size{}, f);
   if (!read.ok()) {
     check(read.reason.find('\n') == std::string::npos, "a reason of more than one line");
     check(f.pixels.empty(), "a refused file left pixels");

@@ -374,7 +374,7 @@ void check_archive(const archive_catalogue& catalogue, const original_reader& re
       std::vector<std::string> names;
       for (const std::string& other : offer.others) names.push_back(file_part(other));
       refuse(work, static_cast<int>(i),
-             names_of(names) + (names.size() == 1 ? " is" : " are") + " there too: keep one of them");
+             names_of(names) + (names.size() == 1 ? " is there too: keep one of the two" : " are there too: keep one of them"));
       continue;
     }
     groups[at->second].push_back(static_cast<int>(i));

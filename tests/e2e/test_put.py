@@ -194,7 +194,8 @@ class Edits(unittest.TestCase):
             image.save(os.path.join(self.edited, "JUKE00.bmp"))
             pixels = list(image.getdata())
         shutil.copy(self.original("JUKE01.bmp"), self.edited)
-        again = self.put_back(["JUKE00.bmp", "JUKE01.bmp"], {"JUKE.DAT": "2 files: 1 picture replaced"})
+        again = self.put_back(["JUKE00.bmp", "JUKE01.bmp"], {
+            "JUKE.DAT": "2 files: 1 picture replaced; JUKE01.bmp and JUKE02.bmp change with it"})
         for name in ("JUKE00.bmp", "JUKE01.bmp", "JUKE02.bmp"):
             with Image.open(os.path.join(again, name)) as image:
                 self.assertEqual(list(image.getdata()), pixels, name)
@@ -217,22 +218,22 @@ class Edits(unittest.TestCase):
         # The colour file as -c wrote it: the table's change wins, as it
         # does over an unchanged indexed file.
         unchanged.save(os.path.join(self.edited, "HITO01.png"))
-        again = self.put_back(["HITO00.bmp", "HITO01.png"],
-                              {"HITO.DAT": "2 files: 1 picture replaced, 1 colour table (1 entry) changed"})
+        again = self.put_back(["HITO00.bmp", "HITO01.png"], {
+            "HITO.DAT": "2 files: 1 picture replaced, 1 colour table (1 entry) changed; HITO01.bmp changes with it"})
         with Image.open(os.path.join(again, "HITO01.bmp")) as image, Image.open(self.original("HITO01.bmp")) as was:
             self.assertEqual(list(image.getdata()), list(was.getdata()), "the same indexes")
         # An edited colour file that still shows the old colour where the
-        # table changes it cannot be had: both files are refused.
+        # table changes it: that colour takes an entry that only repeated
+        # another (both pictures have their files), and both show what their
+        # files show.
         unchanged.paste(table[0], (0, 0, 2, 2))
         unchanged.save(os.path.join(self.edited, "HITO01.png"))
-        x, y = next((x, y) for y in range(0, 256, 2) for x in range(256) if unchanged.getpixel((x, y)) == old)
-        done = put(self.work, "in/*.DAT", "edited", "out")
-        self.assertEqual(done.stderr.decode(), refused_stderr([
-            "edited/HITO01.png: pixel (%d, %d) is #%02x%02x%02x, a colour the picture's colour table does not hold "
-            "once HITO00.bmp changes the colour table the pictures share" % ((x, y) + old),
-            "edited/HITO00.bmp: changes colours of the table it shares with HITO01.png, whose pixels show them as "
-            "they were"]).decode())
-        self.assertEqual(done.returncode, 1)
+        again = self.put_back(["HITO00.bmp", "HITO01.png"], {
+            "HITO.DAT": "2 files: 2 pictures replaced, 1 colour table (2 entries) changed"})
+        for name in ("HITO00.bmp", "HITO01.png"):
+            self.assertEqual(support.colours(os.path.join(again, name[:-4] + ".bmp")),
+                             support.colours(os.path.join(self.edited, name)), name)
+        self.check_others_alone(again, {"HITO00.bmp", "HITO01.bmp"})
 
 
 def widen(v):
@@ -282,9 +283,10 @@ class Refusals(unittest.TestCase):
         bmp = read(self.original("BG00.bmp"))
         rle = bytearray(bmp)
         rle[30] = 1  # BI_RLE8
+        two_bits = bytearray(bmp)
+        two_bits[28] = 2
         with self.image("BG00.bmp") as image:
             small = self.saved(image.resize((64, 28)))
-            one_bit = self.saved(image.convert("1"))
             rows = image.copy()
             rows.putpixel((5, 7), (rows.getpixel((5, 7)) + 1) % 256)
             differing_rows = self.saved(rows)
@@ -292,30 +294,45 @@ class Refusals(unittest.TestCase):
             unknown.putpixel((8, 4), (1, 2, 3))
             unknown.putpixel((8, 5), (1, 2, 3))
             unknown_colour = self.saved(unknown, "PNG")
+        new = (widen(3), widen(29), widen(17))
+        with self.image("HITO00.bmp") as image:
+            painted = image.convert("RGB")
+            painted.paste(new, (8, 4, 10, 6))
+            new_colour = self.saved(painted, "PNG")
         with self.image("ITEM00.bmp") as image:
             sixteen = image.copy()
-            # An 8-bit file of 256 colours, as editors save a 16-colour one.
+            # An 8-bit file of 256 colours, as editors save a 16-colour one,
+            # with a pixel of a colour past the 16: every entry is in use.
             palette = sixteen.getpalette()
             sixteen.putpalette(palette + [0] * (768 - len(palette)))
             sixteen.putpixel((3, 0), 16)
             sixteen.putpixel((3, 1), 16)
             index_16 = self.saved(sixteen)
+        no_entry = ("ITEM00.bmp: pixel (3, 0) is #000000, a colour the picture's colour table does not hold, and no "
+                    "entry is free for it (1 new colour, 0 free entries): its pixels use the others; use colours the "
+                    "table holds, or keep the palette's order to change entries in place")
         cases = [
             ("size", {"BG00.bmp": small},
              ["BG00.bmp: is 64 x 28: this picture takes 640 x 288 (as converted, each row twice) or 640 x 144"]),
-            ("depth", {"BG00.bmp": one_bit},
-             ["BG00.bmp: 1-bit BMP: 4- and 8-bit indexed and 24- and 32-bit colour BMPs are read"]),
-            ("index 16 in a 4-bit picture", {"ITEM00.bmp": index_16},
-             ["ITEM00.bmp: pixel (3, 0) has index 16: a 16-colour picture takes indexes 0 to 15"]),
-            ("an unknown colour", {"BG00.png": unknown_colour},
-             ["BG00.png: pixel (8, 4) is #010203, a colour the picture's colour table does not hold"]),
+            ("depth", {"BG00.bmp": bytes(two_bits)},
+             ["BG00.bmp: 2-bit BMP: 1-, 4- and 8-bit indexed and 16-, 24- and 32-bit colour BMPs are read"]),
+            ("a colour no entry is free for", {"ITEM00.bmp": index_16}, [no_entry]),
+            ("a colour no entry of a shared table is free for", {"HITO00.png": new_colour},
+             ["HITO00.png: pixel (8, 4) is #%02x%02x%02x, a colour the picture's colour table does not hold, and no entry "
+              "is free for it (1 new colour, 0 free entries): the table is shared with HITO01.bmp, whose pixels use "
+              "the other entries; keep the palette's order to change entries in place (HITO01.bmp then shows the "
+              "change too), or use colours the table holds, or give the file of HITO01.bmp too, so that entries "
+              "that repeat others can be freed" % new]),
             ("rows of a pair differ", {"BG00.bmp": differing_rows},
              ["BG00.bmp: row 7 differs from row 6: in a 640 x 288 picture each pair of rows must be alike "
               "(a 640 x 144 one is taken too)"]),
             ("ambiguous names", {"BG00.bmp": bmp, "BG00.png": unknown_colour},
              ["BG00.bmp: BG00.png is there too: keep one of the two"]),
+            ("names that differ in case only", {"BG00.bmp": bmp, "bg00.bmp": bmp},
+             ["BG00.bmp: bg00.bmp is there too: keep one of the two"]),
             ("a compressed BMP", {"BG00.bmp": bytes(rle)},
-             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed"]),
+             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed (in GIMP's BMP export, untick "
+              "Run-Length Encoded)"]),
             ("a truncated file", {"BG00.bmp": bmp[:len(bmp) // 2]},
              ["BG00.bmp: truncated BMP: its pixels end at byte %d, the file has %d" % (len(bmp), len(bmp) // 2)]),
             ("neither BMP nor PNG", {"BG00.bmp": b"GIF89a" + bytes(100)},
@@ -324,7 +341,7 @@ class Refusals(unittest.TestCase):
              None),
             ("each problem its line", {"BG00.bmp": small, "ITEM00.bmp": index_16},
              ["BG00.bmp: is 64 x 28: this picture takes 640 x 288 (as converted, each row twice) or 640 x 144",
-              "ITEM00.bmp: pixel (3, 0) has index 16: a 16-colour picture takes indexes 0 to 15"]),
+              no_entry]),
         ]
         for what, files, problems in cases:
             with self.subTest(what):

@@ -12,8 +12,8 @@
 // Checked beyond the sanitizers: a file read is whole and consistent; a
 // mapping gives indexes the picture's table holds, each showing the file's
 // colour at its pixel (the file's indexes where its palette is taken in
-// place); a pixel mapped by colour that keeps its index shows its entry
-// unchanged; mapping the file again onto the result changes nothing; nothing
+// place); a pixel whose colour is unchanged keeps its index and its entry
+// (mapped by colour); mapping the file again onto the result changes nothing; nothing
 // past the bytes held changes; packing and unpacking give the indexes back.
 
 #include <zlib.h>
@@ -191,8 +191,9 @@ void check_mapping(const picture_file& f, const archive_picture& a, const mapped
       check(index < m.table.size() && index < (1u << s.bits), "an index the picture cannot hold");
       if (m.in_place) check(index == f.row(y * step)[x], "an in-place file's index changed");
       check(colour_shows_as(f.colour_at(x, y * step), m.table[index], speaks), "a pixel shows another colour");
-      if (!m.in_place && index == a.indexes[at])
-        check(m.table[index] == a.table[index], "a pixel that kept its index shows a changed entry");
+      const uint8_t was = a.indexes[at];
+      if (!m.in_place && was < a.table.size() && colour_shows_as(f.colour_at(x, y * step), a.table[was], speaks))
+        check(index == was && m.table[index] == a.table[index], "an unchanged pixel changed");
     }
   if (!f.indexed) check(!m.in_place, "a colour file taken in place");
 

@@ -96,8 +96,8 @@ put_status read_compression(std::span<const uint8_t> file, uint32_t header_size,
       return {};
     case bi_rle8:
     case bi_rle4:
-      return put_status::refuse_f("RLE-compressed BMP (%s): save it uncompressed (in GIMP's BMP export, untick "
-                                  "Run-Length Encoded)",
+      return put_status::refuse_f("RLE-compressed BMP (%s): save it uncompressed (GIMP: untick Run-Length Encoded "
+                                  "in its BMP export; ImageMagick: -compress None)",
                                   compression == bi_rle8 ? "RLE8" : "RLE4");
     case bi_bitfields:
     case bi_alphabitfields: {

@@ -124,7 +124,8 @@ TEST(BmpReader, RefusesWithTheReason) {
     const char* reason;
   } cases[] = {
       {"RLE8", [](bmp_shape& s) { s.compression = 1; }, nullptr,
-       "RLE-compressed BMP (RLE8): save it uncompressed (in GIMP's BMP export, untick Run-Length Encoded)"},
+       "RLE-compressed BMP (RLE8): save it uncompressed (GIMP: untick Run-Length Encoded in its BMP export; "
+       "ImageMagick: -compress None)"},
       {"RLE4", [](bmp_shape& s) { s.bits = 4; s.compression = 2; }, nullptr, "RLE-compressed BMP (RLE4)"},
       {"bit fields in an 8-bit BMP", [](bmp_shape& s) { s.compression = 3; }, nullptr,
        "corrupt BMP: bit fields in a 8-bit BMP (only 16- and 32-bit ones hold them)"},

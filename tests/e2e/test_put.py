@@ -331,8 +331,8 @@ class Refusals(unittest.TestCase):
             ("names that differ in case only", {"BG00.bmp": bmp, "bg00.bmp": bmp},
              ["BG00.bmp: bg00.bmp is there too: keep one of the two"]),
             ("a compressed BMP", {"BG00.bmp": bytes(rle)},
-             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed (in GIMP's BMP export, untick "
-              "Run-Length Encoded)"]),
+             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed (GIMP: untick Run-Length Encoded in its "
+              "BMP export; ImageMagick: -compress None)"]),
             ("a truncated file", {"BG00.bmp": bmp[:len(bmp) // 2]},
              ["BG00.bmp: truncated BMP: its pixels end at byte %d, the file has %d" % (len(bmp), len(bmp) // 2)]),
             ("neither BMP nor PNG", {"BG00.bmp": b"GIF89a" + bytes(100)},

@@ -219,7 +219,7 @@ void tell_foreign(const std::vector<std::string>& foreign) {
   if (foreign.size() > named) names += " and " + std::to_string(foreign.size() - named) + " more";
   const std::string count = std::to_string(foreign.size());
   const std::string why = count + (foreign.size() == 1 ? " file names" : " files name") +
-                          " a picture of no archive the pattern matched, not read: " + names;
+                          " no picture of an archive the pattern matched, not read: " + names;
   console_error_line(job.pictures.empty() ? "/" : job.pictures.c_str(), why.c_str());
 }
 
@@ -229,17 +229,21 @@ void tell_foreign(const std::vector<std::string>& foreign) {
   end_run(ctx, outcome::fail);
 }
 
-// Why putting the copies in place failed, and what the folder holds now.
-std::string commit_failure(const held_commit& c) {
+// Why putting the copies in place failed, and what the folder holds now:
+// `placed` the copies put in place before, put back or not.
+std::string commit_failure(const held_commit& c, const std::vector<size_t>& placed) {
   std::string why = std::strerror(c.error);
   if (c.not_put_back > 0) {
     const std::string kept = job.out_dir + "/" + job.archives[c.first_not_put_back].name;
-    return why + ": " + std::to_string(c.not_put_back) + " of the copies put in place could not be put back (" + kept +
-           " holds its new copy)";
+    return why + ": " + std::to_string(c.not_put_back) + " of the copies already in place could not be put back (" +
+           kept + " holds its new copy)";
   }
-  if (c.in_place == 0) return why + ": no copy was put in place";
-  return why + ": the " + std::to_string(c.in_place) + (c.in_place == 1 ? " copy" : " copies") +
-         " put in place before it were put back as they were: no copy was put in place";
+  if (placed.empty()) return why + ": nothing written";
+  if (placed.size() == 1)
+    return why + ": nothing written (the copy already in place, " + job.out_dir + "/" + job.archives[placed[0]].name +
+           ", was put back as it was)";
+  return why + ": nothing written (the " + std::to_string(placed.size()) +
+         " copies already in place were put back as they were)";
 }
 
 // The writing pass: each copy made whole under a fresh name and synced,
@@ -277,17 +281,15 @@ void write_copies(run_context* ctx) {
   const held_commit c = held_files_commit(paths.data(), paths.size());
   if (c.done) return;
   held_files_remove_all();
-  // The slot's archive: the supported ones, in order.
-  size_t slot = 0, failed = 0;
-  for (size_t i = 0; i < job.archives.size(); ++i) {
-    if (job.archives[i].unsupported) continue;
-    if (slot++ == c.failed) failed = i;
-  }
+  // Slots are the supported archives, in order.
+  std::vector<size_t> archive_of;
+  for (size_t i = 0; i < job.archives.size(); ++i)
+    if (!job.archives[i].unsupported) archive_of.push_back(i);
+  std::vector<size_t> placed(archive_of.begin(), archive_of.begin() + static_cast<std::ptrdiff_t>(c.in_place));
   held_commit told = c;
-  for (size_t i = 0, s = 0; i < job.archives.size(); ++i)
-    if (!job.archives[i].unsupported && s++ == c.first_not_put_back) told.first_not_put_back = i;
-  fail_with(&ctx->error, text_cannot_write, (job.out_dir + "/" + job.archives[failed].name).c_str(),
-            commit_failure(told).c_str());
+  told.first_not_put_back = archive_of[c.first_not_put_back];
+  fail_with(&ctx->error, text_cannot_write, (job.out_dir + "/" + job.archives[archive_of[c.failed]].name).c_str(),
+            commit_failure(told, placed).c_str());
   end_run(ctx, outcome::fail);
 }
 

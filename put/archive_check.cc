@@ -28,6 +28,14 @@ struct member {
   bool taken = false;
 };
 
+// What a file taken shows, to tell whether its picture shows it once every
+// file's changes are in: the table as the file shows it and, where other
+// pictures share its pixels, its indexes.
+struct shown_by_file {
+  std::vector<uint16_t> table;
+  std::vector<uint8_t> indexes;  // empty where no other picture shows its pixels
+};
+
 // What the check of one archive keeps while it goes.
 struct archive_work {
   const archive_catalogue& catalogue;
@@ -38,6 +46,7 @@ struct archive_work {
   change_gathering gathering;
   archive_check& out;
   std::vector<put_problem>& problems;
+  std::map<int, shown_by_file> shown;  // by picture
 };
 
 void refuse(archive_work& work, int picture, std::string reason) {
@@ -274,9 +283,12 @@ void check_group(archive_work& work, const std::vector<int>& group, const std::v
     }
   }
 
-  for (const member& m : members) {
+  for (member& m : members) {
     if (!m.taken || work.refused[static_cast<size_t>(m.picture)]) continue;
     if (gather_member(work, m)) ++work.out.pictures_replaced;
+    shown_by_file& shown = work.shown[m.picture];
+    shown.table = m.mapped.table;
+    if (shows_shared_pixels[static_cast<size_t>(m.picture)]) shown.indexes = std::move(m.mapped.indexes);
   }
 }
 
@@ -305,8 +317,9 @@ void tell_disagreements(archive_work& work, const std::vector<disagreement>& fou
 }
 
 // Every picture whose bytes the changes reach, and the tables they change:
-// which pictures show something else than before.
-void tell_what_changes(archive_work& work, const std::vector<bool>& changed_by_file) {
+// which pictures show something else than before (without a file), or than
+// their files show (with one).
+void tell_what_changes(archive_work& work) {
   const archive_changes& changes = work.out.changes;
   if (changes.ranges.empty()) return;
   std::map<int64_t, int> tables;  // table offset: entries changed
@@ -333,10 +346,19 @@ void tell_what_changes(archive_work& work, const std::vector<bool>& changed_by_f
       for (size_t e = 0; e < table.size(); ++e) entries += table[e] != new_table[e];
       tables[p.table_at] = entries;
     }
+    // What the picture should show: as before without a file; with one, the
+    // file's table and indexes (where no other picture shows its pixels, no
+    // other file changes them: the new indexes are its own).
+    const auto by_file = work.shown.find(static_cast<int>(i));
+    const bool filed = by_file != work.shown.end();
+    const std::vector<uint16_t>& want_table = filed ? by_file->second.table : table;
+    const std::vector<uint8_t>& compared = !filed                          ? indexes
+                                           : by_file->second.indexes.empty() ? new_indexes
+                                                                             : by_file->second.indexes;
     bool shows_otherwise = false;
     for (size_t at = 0; at < indexes.size() && !shows_otherwise; ++at)
-      shows_otherwise = indexes[at] != new_indexes[at] || table[indexes[at]] != new_table[new_indexes[at]];
-    if (shows_otherwise && !changed_by_file[i]) work.out.changing_with.push_back(name_of(work, static_cast<int>(i)));
+      shows_otherwise = compared[at] != new_indexes[at] || want_table[compared[at]] != new_table[new_indexes[at]];
+    if (shows_otherwise) work.out.changing_with.push_back(name_of(work, static_cast<int>(i)));
   }
   for (const auto& [at, entries] : tables) {
     if (entries == 0) continue;
@@ -353,7 +375,7 @@ void check_archive(const archive_catalogue& catalogue, const original_reader& re
   out = archive_check{};
   const size_t count = catalogue.pictures.size();
   out.pictures = static_cast<int>(count);
-  archive_work work{catalogue, read_original, offers, read_file, std::vector<bool>(count), {}, out, problems};
+  archive_work work{catalogue, read_original, offers, read_file, std::vector<bool>(count), {}, out, problems, {}};
 
   // Pictures that share a colour table are checked together, in the order
   // of the first of them.
@@ -393,9 +415,6 @@ void check_archive(const archive_catalogue& catalogue, const original_reader& re
   for (size_t g = 0; g < groups.size(); ++g)
     if (!groups[g].empty()) check_group(work, groups[g], sharers[g], shows_shared_pixels);
 
-  // Which pictures' files change the archive, before the runs are settled.
-  std::vector<bool> changed_by_file(count);
-  for (const change_run& run : work.gathering.runs) changed_by_file[static_cast<size_t>(run.file)] = true;
   std::vector<disagreement> found;
   settle_changes(work.gathering, read_original, out.changes, found);
   tell_disagreements(work, found);
@@ -403,7 +422,7 @@ void check_archive(const archive_catalogue& catalogue, const original_reader& re
   for (changed_range& r : out.changes.ranges)
     if (r.offset + static_cast<int64_t>(r.length) > catalogue.size)
       r.length = static_cast<size_t>(std::max<int64_t>(0, catalogue.size - r.offset));
-  if (out.refused == 0) tell_what_changes(work, changed_by_file);
+  if (out.refused == 0) tell_what_changes(work);
 }
 
 namespace {

@@ -29,6 +29,7 @@
 #include "put/picture_read.h"
 #include "put/png_reader.h"
 #include "put/ps_colour.h"
+#include "tools/fuzz/picture_files.h"
 
 namespace {
 
@@ -41,37 +42,9 @@ void check(bool holds, const char* what) {
   if (!holds) fail(what);
 }
 
-uint32_t read_be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void write_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-// Every whole chunk of a PNG gets the checksum of its type and data.
-void fix_checksums(std::vector<uint8_t>& file) {
-  size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const uint32_t length = read_be32(&file[at]);
-    if (length > file.size() - at - 12) break;
-    const uLong crc = crc32(0, &file[at + 4], static_cast<uInt>(length + 4));
-    write_be32(&file[at + 8 + length], static_cast<uint32_t>(crc));
-    at += 12 + length;
-  }
-}
-
-void append_chunk(std::vector<uint8_t>& file, const char* type, const uint8_t* data, size_t size) {
-  const size_t at = file.size();
-  file.resize(at + 12 + size);
-  write_be32(&file[at], static_cast<uint32_t>(size));
-  std::memcpy(&file[at + 4], type, 4);
-  if (size) std::memcpy(&file[at + 8], data, size);
-  write_be32(&file[at + 8 + size], static_cast<uint32_t>(crc32(0, &file[at + 4], static_cast<uInt>(size + 4))));
-}
+using picture_files::append_chunk;
+using picture_files::fix_checksums;
+using picture_files::write_be32;
 
 // A PNG from fields: width, height (a byte each, plus 1), colour type and
 // depth (a byte each, picked from the valid values), interlace, palette

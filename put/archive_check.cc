@@ -407,11 +407,20 @@ void check_archive(const archive_catalogue& catalogue, const original_reader& re
   for (size_t i = 0; i < count; ++i)
     if (!offers[i].path.empty()) most += static_cast<size_t>(picture_bytes_needed(catalogue.pictures[i]));
   work.gathering.pool.reserve(most);
-  // Pictures whose pixels another picture shows too (a TIM's tables).
-  std::map<int64_t, int> shown_at;
-  for (const catalogue_picture& p : catalogue.pictures) ++shown_at[p.pixels_at];
+  // Pictures whose pixels share bytes with another picture's (a TIM's
+  // tables) or with a colour table (a malformed TIM's): another change than
+  // their own file's can reach them.
   std::vector<bool> shows_shared_pixels(count);
-  for (size_t i = 0; i < count; ++i) shows_shared_pixels[i] = shown_at[catalogue.pictures[i].pixels_at] > 1;
+  for (size_t i = 0; i < count; ++i) {
+    const catalogue_picture& p = catalogue.pictures[i];
+    const int64_t end = p.pixels_at + picture_pixel_bytes(p);
+    auto overlaps = [&](int64_t at, int64_t length) { return at < end && p.pixels_at < at + length; };
+    for (size_t j = 0; j < count && !shows_shared_pixels[i]; ++j) {
+      const catalogue_picture& q = catalogue.pictures[j];
+      shows_shared_pixels[i] = (j != i && overlaps(q.pixels_at, picture_pixel_bytes(q))) ||
+                               overlaps(q.table_at, int64_t{q.colours} * 2);
+    }
+  }
   for (size_t g = 0; g < groups.size(); ++g)
     if (!groups[g].empty()) check_group(work, groups[g], sharers[g], shows_shared_pixels);
 

@@ -84,15 +84,26 @@ put_status read_alpha(const picture_file& file, const stored_picture& stored, in
   return {};
 }
 
-// In place: the file's palette keeps the table's order (each entry the
-// table's colour there, or one the table holds nowhere), most of it as it
-// was, some of it new; its pixels' indexes all lie in the table.
-bool keeps_order_in_place(const picture_file& file, const stored_picture& stored, int step, bool alpha_speaks) {
+// The entries of an indexed file's palette that its pixels show.
+void used_entries(const picture_file& file, const stored_picture& stored, int step, bool (&used)[256]) {
+  for (int r = 0; r < stored.height; ++r) {
+    const uint8_t* row = file.row(r * step);
+    for (int x = 0; x < stored.width; ++x) used[row[x]] = true;
+  }
+}
+
+// In place: the entries the file's pixels show keep the table's order (each
+// the table's colour there, or one the table holds nowhere), most of them as
+// they were, some new; its pixels' indexes all lie in the table.
+bool keeps_order_in_place(const picture_file& file, const stored_picture& stored, int step, bool alpha_speaks,
+                          const bool (&used)[256]) {
   if (!file.indexed) return false;
   const std::span<const uint16_t> table = stored.table;
-  const size_t compared = std::min(file.table.size(), table.size());
+  const unsigned allowed = std::min<unsigned>(stored.bits == 4 ? 16 : 256, static_cast<unsigned>(table.size()));
   size_t same = 0, fresh = 0;
-  for (size_t i = 0; i < compared; ++i) {
+  for (size_t i = 0; i < file.table.size(); ++i) {
+    if (!used[i]) continue;
+    if (i >= allowed) return false;
     const uint32_t key = colour_key(file.table[i], alpha_speaks);
     if (shows(key, table[i], alpha_speaks)) {
       ++same;
@@ -101,26 +112,19 @@ bool keeps_order_in_place(const picture_file& file, const stored_picture& stored
     if (std::any_of(table.begin(), table.end(), [&](uint16_t e) { return shows(key, e, alpha_speaks); })) return false;
     ++fresh;
   }
-  if (fresh == 0 || same <= fresh) return false;
-  const unsigned allowed = std::min<unsigned>(stored.bits == 4 ? 16 : 256, static_cast<unsigned>(table.size()));
-  for (int r = 0; r < stored.height; ++r) {
-    const uint8_t* row = file.row(r * step);
-    uint8_t largest = 0;
-    for (int x = 0; x < stored.width; ++x) largest = std::max(largest, row[x]);
-    if (largest >= allowed) return false;
-  }
-  return true;
+  (void)step;
+  return fresh > 0 && same > fresh;
 }
 
+// The file's indexes, and its new colours in the entries its pixels show.
 void take_in_place(const picture_file& file, const stored_picture& stored, int step, bool alpha_speaks,
-                   mapped_picture& out) {
+                   const bool (&used)[256], mapped_picture& out) {
   const size_t w = static_cast<size_t>(stored.width);
   for (int r = 0; r < stored.height; ++r)
     std::memcpy(out.indexes.data() + static_cast<size_t>(r) * w, file.row(r * step), w);
-  const size_t compared = std::min(file.table.size(), out.table.size());
-  for (size_t i = 0; i < compared; ++i) {
+  for (size_t i = 0; i < file.table.size() && i < out.table.size(); ++i) {
     const rgba c = file.table[i];
-    if (shows(colour_key(c, alpha_speaks), out.table[i], alpha_speaks)) continue;
+    if (!used[i] || shows(colour_key(c, alpha_speaks), out.table[i], alpha_speaks)) continue;
     const uint16_t colour = alpha_speaks && c.a == 0 ? 0 : ps_colour_for(c.colour(), out.table[i]);
     if (colour == out.table[i]) continue;
     out.table[i] = colour;
@@ -255,8 +259,10 @@ put_status map_file(const picture_file& file, const stored_picture& stored, mapp
   mapped_picture m;
   m.indexes.resize(stored.indexes.size());
   m.table.assign(stored.table.begin(), stored.table.end());
-  if (way == mapping_way::as_the_file_says && keeps_order_in_place(file, stored, step, alpha_speaks)) {
-    take_in_place(file, stored, step, alpha_speaks, m);
+  bool used[256] = {};
+  if (file.indexed) used_entries(file, stored, step, used);
+  if (way == mapping_way::as_the_file_says && keeps_order_in_place(file, stored, step, alpha_speaks, used)) {
+    take_in_place(file, stored, step, alpha_speaks, used, m);
   } else if (put_status s = take_by_colour(file, stored, step, alpha_speaks, m); !s.ok()) {
     return s;
   }

@@ -60,10 +60,11 @@ enum class mapping_way {
 // Maps `file` (W x 2H with each pair of rows alike, or W x H) onto `stored`.
 //
 // In place: an indexed file whose palette keeps the stored table's order
-// (each entry the stored colour or one the table does not hold anywhere,
-// most entries the stored colour) and holds new colours gives its indexes
-// (below 16 for a 4-bit picture), and its new colours change those entries
-// (the nearest 15 bits, bit 15 kept, black with bit 15 set).
+// where its pixels show it (each entry they show the stored colour or one the
+// table does not hold anywhere, most of them the stored colour) and holds new
+// colours gives its indexes (below 16 for a 4-bit picture), and its new
+// colours change those entries (the nearest 15 bits, bit 15 kept, black with
+// bit 15 set); entries no pixel shows are not read.
 //
 // By colour (every other file): a pixel whose colour is unchanged keeps its
 // index (so duplicate entries stay as they were), any other takes the first

@@ -220,7 +220,7 @@ TEST_F(Mapping, APaletteEditedInPlaceChangesItsEntries) {
   f.table[1] = rgba{0, 255, 8, 255};  // entry 1 has it clear
   f.table[2] = rgba{0, 0, 0, 255};    // black: bit 15 set
   f.table[4].b ^= 1;                  // narrows to the same
-  f.table[12] = rgba{8, 8, 8, 255};   // an entry no pixel shows changes too
+  f.table[12] = rgba{8, 8, 8, 255};   // an entry no pixel shows is not read
   mapped_picture out;
   ASSERT_TRUE(map_picture(f, stored(), out).ok());
   EXPECT_TRUE(out.in_place);
@@ -228,9 +228,8 @@ TEST_F(Mapping, APaletteEditedInPlaceChangesItsEntries) {
   want[0] = ps(31, 0, 0, true);
   want[1] = ps(0, 31, 1);
   want[2] = 0x8000;
-  want[12] = ps(1, 1, 1, true);
   EXPECT_EQ(out.table, want);
-  EXPECT_EQ(out.table_entries_changed, 4);
+  EXPECT_EQ(out.table_entries_changed, 3);
   EXPECT_EQ(out.indexes, indexes);
   // In place, a 16-colour picture's indexes stay below 16.
   f.pixels[3] = 16;

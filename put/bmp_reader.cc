@@ -197,6 +197,12 @@ put_status read_indexes(const uint8_t* rows, const bmp_layout& layout, picture_f
     const int w = layout.width;
     if (bits == 8) {
       std::memcpy(dst, src, static_cast<size_t>(w));
+    } else if (bits == 4) {
+      for (int x = 0; x + 1 < w; x += 2) {
+        dst[x] = static_cast<uint8_t>(src[x / 2] >> 4);
+        dst[x + 1] = static_cast<uint8_t>(src[x / 2] & 0x0F);
+      }
+      if (w % 2) dst[w - 1] = static_cast<uint8_t>(src[w / 2] >> 4);
     } else {
       // The leftmost pixel of a byte is in its high bits.
       for (int x = 0; x < w; ++x) {

@@ -141,26 +141,62 @@ struct keyed_entry {
 };
 
 put_status take_by_colour(const picture_file& file, const stored_picture& stored, int step, bool alpha_speaks,
-                          mapped_picture& out) {
+                          const bool (&used)[256], mapped_picture& out) {
   const std::span<const uint16_t> table = stored.table;
   const size_t entries = table.size();
   keyed_entry sorted[256];
-  for (size_t i = 0; i < entries; ++i) sorted[i] = keyed_entry{entry_key(table[i]), static_cast<uint16_t>(i)};
+  uint32_t entry_keys[256];
+  uint32_t widened[256];  // 0xRRGGBB as the converter shows each entry
+  for (size_t i = 0; i < entries; ++i) {
+    entry_keys[i] = entry_key(table[i]);
+    sorted[i] = keyed_entry{entry_keys[i], static_cast<uint16_t>(i)};
+    const rgb c = widen_ps_colour(table[i]);
+    widened[i] = uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+  }
   std::sort(sorted, sorted + entries);
+  auto shows_entry = [&](uint32_t key, uint8_t index) {
+    return key == entry_keys[index] || (!alpha_speaks && key == 0 && table[index] == 0);
+  };
   uint32_t palette_keys[256] = {};
+  // An indexed file whose every entry shown shows as the table's entry of its
+  // index: a row of the archive's indexes is the archive's row, unchanged.
+  bool palette_as_table = file.indexed;
   if (file.indexed)
-    for (size_t i = 0; i < file.table.size(); ++i) palette_keys[i] = colour_key(file.table[i], alpha_speaks);
+    for (size_t i = 0; i < file.table.size(); ++i) {
+      palette_keys[i] = colour_key(file.table[i], alpha_speaks);
+      if (used[i] && i < file.table.size())
+        palette_as_table = palette_as_table && i < entries && shows_entry(palette_keys[i], static_cast<uint8_t>(i));
+    }
 
-  const uint8_t* current = stored.indexes.data();
-  uint8_t* result = out.indexes.data();
+  const size_t w = static_cast<size_t>(stored.width);
   // Runs of one colour are common: the last lookup is kept.
   uint32_t last_key = UINT32_MAX;
   int last_found = -1;
   for (int r = 0; r < stored.height; ++r) {
     const uint8_t* p = file.row(r * step);
+    const uint8_t* current = stored.indexes.data() + static_cast<size_t>(r) * w;
+    uint8_t* result = out.indexes.data() + static_cast<size_t>(r) * w;
+    if (palette_as_table && std::memcmp(p, current, w) == 0) {
+      std::memcpy(result, current, w);
+      continue;
+    }
     for (int x = 0; x < stored.width; ++x, p += file.pixel_bytes(), ++current, ++result) {
-      const uint32_t key = file.indexed ? palette_keys[p[0]] : colour_key(rgba{p[0], p[1], p[2], p[3]}, alpha_speaks);
-      if (*current < entries && shows(key, table[*current], alpha_speaks)) {
+      uint32_t key;
+      if (file.indexed) {
+        key = palette_keys[p[0]];
+      } else {
+        // The colour the converter wrote for the archive's entry is unchanged
+        // without narrowing it.
+        const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        const bool opaque = p[3] == 255 || !alpha_speaks;
+        if (opaque && *current < entries && colour == widened[*current] &&
+            (table[*current] != 0 || !alpha_speaks)) {
+          *result = *current;
+          continue;
+        }
+        key = colour_key(rgba{p[0], p[1], p[2], p[3]}, alpha_speaks);
+      }
+      if (*current < entries && shows_entry(key, *current)) {
         *result = *current;
         continue;
       }
@@ -259,11 +295,18 @@ put_status map_file(const picture_file& file, const stored_picture& stored, mapp
   mapped_picture m;
   m.indexes.resize(stored.indexes.size());
   m.table.assign(stored.table.begin(), stored.table.end());
+  // The entries the pixels show matter only where the palette is not the
+  // table's own (as -c writes it): then every entry is taken as shown.
   bool used[256] = {};
-  if (file.indexed) used_entries(file, stored, step, used);
-  if (way == mapping_way::as_the_file_says && keeps_order_in_place(file, stored, step, alpha_speaks, used)) {
+  bool palette_is_table = file.indexed && file.table.size() <= stored.table.size();
+  for (size_t i = 0; palette_is_table && i < file.table.size(); ++i)
+    palette_is_table = shows(colour_key(file.table[i], alpha_speaks), stored.table[i], alpha_speaks);
+  if (palette_is_table) std::fill(std::begin(used), std::end(used), true);
+  else if (file.indexed) used_entries(file, stored, step, used);
+  if (way == mapping_way::as_the_file_says && !palette_is_table &&
+      keeps_order_in_place(file, stored, step, alpha_speaks, used)) {
     take_in_place(file, stored, step, alpha_speaks, used, m);
-  } else if (put_status s = take_by_colour(file, stored, step, alpha_speaks, m); !s.ok()) {
+  } else if (put_status s = take_by_colour(file, stored, step, alpha_speaks, used, m); !s.ok()) {
     return s;
   }
   m.row_step = step;

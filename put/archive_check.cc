@@ -34,6 +34,7 @@ struct member {
 struct shown_by_file {
   std::vector<uint16_t> table;
   std::vector<uint8_t> indexes;  // empty where no other picture shows its pixels
+  std::vector<bool> uses;        // the entries its pixels show, where `indexes` is empty
 };
 
 // What the check of one archive keeps while it goes.
@@ -288,7 +289,12 @@ void check_group(archive_work& work, const std::vector<int>& group, const std::v
     if (gather_member(work, m)) ++work.out.pictures_replaced;
     shown_by_file& shown = work.shown[m.picture];
     shown.table = m.mapped.table;
-    if (shows_shared_pixels[static_cast<size_t>(m.picture)]) shown.indexes = std::move(m.mapped.indexes);
+    if (shows_shared_pixels[static_cast<size_t>(m.picture)]) {
+      shown.indexes = std::move(m.mapped.indexes);
+    } else {
+      shown.uses.assign(shown.table.size(), false);
+      for (uint8_t index : m.mapped.indexes) shown.uses[index] = true;
+    }
   }
 }
 
@@ -332,11 +338,24 @@ void tell_what_changes(archive_work& work) {
     const bool pixels_reached = changes_reach(changes, p.pixels_at, pixel_length);
     const bool table_reached = changes_reach(changes, p.table_at, table_length);
     if (!pixels_reached && !table_reached) continue;
-    read_stored(work, static_cast<int>(i), pixel_bytes, table_bytes, indexes, table);
-    new_bytes = pixel_bytes;
-    apply_changes(changes, p.pixels_at, new_bytes);
-    new_indexes.resize(indexes.size());
-    unpack_indexes(new_bytes, p.width, p.height, p.bits, new_indexes);
+    // What the picture should show: as before without a file; with one, the
+    // file's table and indexes. Where no other picture shows its pixels, no
+    // other file changes them, and only its table is looked at.
+    const auto by_file = work.shown.find(static_cast<int>(i));
+    const bool filed = by_file != work.shown.end();
+    const bool own_pixels = filed && by_file->second.indexes.empty();
+    if (own_pixels) {
+      table_bytes.resize(size_t{p.colours} * 2);
+      work.read_original(p.table_at, table_bytes);
+      table.resize(p.colours);
+      unpack_table(table_bytes, table);
+    } else {
+      read_stored(work, static_cast<int>(i), pixel_bytes, table_bytes, indexes, table);
+      new_bytes = pixel_bytes;
+      apply_changes(changes, p.pixels_at, new_bytes);
+      new_indexes.resize(indexes.size());
+      unpack_indexes(new_bytes, p.width, p.height, p.bits, new_indexes);
+    }
     new_bytes = table_bytes;
     apply_changes(changes, p.table_at, new_bytes);
     new_table.resize(table.size());
@@ -346,18 +365,17 @@ void tell_what_changes(archive_work& work) {
       for (size_t e = 0; e < table.size(); ++e) entries += table[e] != new_table[e];
       tables[p.table_at] = entries;
     }
-    // What the picture should show: as before without a file; with one, the
-    // file's table and indexes (where no other picture shows its pixels, no
-    // other file changes them: the new indexes are its own).
-    const auto by_file = work.shown.find(static_cast<int>(i));
-    const bool filed = by_file != work.shown.end();
-    const std::vector<uint16_t>& want_table = filed ? by_file->second.table : table;
-    const std::vector<uint8_t>& compared = !filed                          ? indexes
-                                           : by_file->second.indexes.empty() ? new_indexes
-                                                                             : by_file->second.indexes;
     bool shows_otherwise = false;
-    for (size_t at = 0; at < indexes.size() && !shows_otherwise; ++at)
-      shows_otherwise = compared[at] != new_indexes[at] || want_table[compared[at]] != new_table[new_indexes[at]];
+    if (own_pixels) {
+      const shown_by_file& shown = by_file->second;
+      for (size_t e = 0; e < shown.uses.size() && !shows_otherwise; ++e)
+        shows_otherwise = shown.uses[e] && shown.table[e] != new_table[e];
+    } else {
+      const std::vector<uint16_t>& want_table = filed ? by_file->second.table : table;
+      const std::vector<uint8_t>& want = filed ? by_file->second.indexes : indexes;
+      for (size_t at = 0; at < indexes.size() && !shows_otherwise; ++at)
+        shows_otherwise = want[at] != new_indexes[at] || want_table[want[at]] != new_table[new_indexes[at]];
+    }
     if (shows_otherwise) work.out.changing_with.push_back(name_of(work, static_cast<int>(i)));
   }
   for (const auto& [at, entries] : tables) {

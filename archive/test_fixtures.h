@@ -22,7 +22,6 @@
 #include "context/run_context.h"
 #include "convert/convert_archive.h"
 #include "platform/host/console.h"
-#include "platform/host/host_exit.h"
 #include "platform/ml_keys.h"
 #include "stream/cache_stream.h"
 #include "stream/le_bytes.h"

@@ -14,6 +14,8 @@ static pause_answer screen_failed(run_context* ctx) {
 }
 
 static bool is_quit(int key) { return key == 'q' || key == 'Q'; }
+static bool is_digit(int key) { return key >= '0' && key <= '9'; }
+static bool ends_count(int key) { return key == 'g' || key == 'G' || key == '\r' || key == '\n'; }
 
 // The answer a key gives at a wait.
 static pause_answer answer_of(int key) {
@@ -29,10 +31,14 @@ static pause_answer answer_of(int key) {
     case key_up:
     case key_backspace:
     case key_delete_char:
+    case 'p':
+    case 'P':
       return pause_answer::previous;
     case key_home:
+    case 'g':
       return pause_answer::first;
     case key_end:
+    case 'G':
       return pause_answer::last;
     case key_page_down:
       return pause_answer::next_archive;
@@ -43,24 +49,60 @@ static pause_answer answer_of(int key) {
   }
 }
 
-pause_answer key_pause(run_context* ctx, bool wait) {
+// The answer of a wait whose first key is `key`: digits make a count, which
+// the keys after it finish (see key_pause); the wait goes on between them
+// without showing the screen again.
+static pause_answer answer_from(run_context* ctx, int key, int* picture) {
+  int count = -1;
+  while (is_digit(key)) {
+    const int digit = key - '0';
+    count = count < 0 ? digit : count > (most_count - digit) / 10 ? most_count : count * 10 + digit;
+    key = ml_key_wait_more();
+  }
+  if (key == key_screen_failed) return screen_failed(ctx);
+  if (key < 0) return pause_answer::stop;
+  if (count >= 0 && ends_count(key)) {
+    if (picture) *picture = count;
+    return pause_answer::go_to;
+  }
+  return answer_of(key);
+}
+
+// The look after a picture is drawn, without a wait: [ESC] (and in a viewer
+// run [q]) stops; any other key typed is dropped. A viewer run shows the screen.
+static pause_answer look_for_stop(run_context* ctx) {
   const int typed = ml_key_poll();
   if (typed == key_screen_failed) return screen_failed(ctx);
   // A converter run is stopped by [ESC] alone, as it always was.
   if (typed == key_escape || (!ctx->settings.convert_only && is_quit(typed))) return pause_answer::stop;
-  if (!wait) {
-    // A viewer run that does not wait still shows each picture.
-    if (!ctx->settings.convert_only && !ml_present_screen(ctx->caption)) return screen_failed(ctx);
-    return pause_answer::next;
+  if (!ctx->settings.convert_only && !ml_present_screen(ctx->caption)) return screen_failed(ctx);
+  return pause_answer::next;
+}
+
+pause_answer key_pause(run_context* ctx, bool wait, int* picture) {
+  if (!wait) return look_for_stop(ctx);
+  // A script's keys are answers in order: none is looked at before its wait.
+  // A person's keys typed while the picture was drawn are not this wait's
+  // answer (a held key would skip pictures): the first is looked at, the rest
+  // dropped.
+  if (!ml_keys_scripted()) {
+    const int typed = ml_key_poll();
+    if (typed == key_screen_failed) return screen_failed(ctx);
+    if (typed == key_escape || is_quit(typed)) return pause_answer::stop;
+    int dropped;
+    while ((dropped = ml_key_poll()) >= 0) {
+    }
+    if (dropped == key_screen_failed) return screen_failed(ctx);
   }
-  int dropped;
-  while ((dropped = ml_key_poll()) >= 0) {
-  }
-  if (dropped == key_screen_failed) return screen_failed(ctx);
   if (ctx->settings.beep_on_wait) console_write("\a");
   console_flush();
-  const int key = ml_key_wait(ctx->caption);
-  if (key == key_screen_failed) return screen_failed(ctx);
-  if (key < 0) return pause_answer::stop;
-  return answer_of(key);
+  return answer_from(ctx, ml_key_wait(ctx->caption), picture);
+}
+
+pause_answer save_pause(run_context* ctx) {
+  if (ml_keys_scripted()) {
+    if (!ml_present_screen(ctx->caption)) return screen_failed(ctx);
+    return pause_answer::next;
+  }
+  return look_for_stop(ctx);
 }

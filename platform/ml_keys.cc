@@ -11,8 +11,12 @@ int ml_key_poll() {
 }
 
 int ml_key_wait(const picture_caption& shown) {
+  current_presenter().show(shown);
+  return ml_key_wait_more();
+}
+
+int ml_key_wait_more() {
   const presenter& p = current_presenter();
-  p.show(shown);
   for (;;) {
     if (screen_failed()) return key_screen_failed;
     int key = p.poll_key();
@@ -22,6 +26,8 @@ int ml_key_wait(const picture_caption& shown) {
     p.wait_for_input();
   }
 }
+
+bool ml_keys_scripted() { return current_presenter().keys_scripted(); }
 
 bool ml_present_screen(const picture_caption& shown) {
   current_presenter().show(shown);

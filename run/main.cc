@@ -1,3 +1,3 @@
 #include "run/startup.h"
 
-int main(int argc, char** argv) { run_datvista(argc, argv); }
+int main(int argc, char** argv) { return run_datvista(argc, argv); }

@@ -24,13 +24,15 @@
 #include "put/archive_copy.h"
 #include "put/picture_names.h"
 #include "put/picture_read.h"
+#include "run/command_words.h"
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
 
 namespace {
 
-constexpr char usage_line[] = "--put takes a pattern and two folders: datvista --put 'game/*.DAT' pictures out";
+constexpr char usage_start[] = "--put takes a pattern and two folders: ";
+const std::string usage_line = std::string(usage_start) + "datvista --put 'game/*.DAT' pictures out";
 
 // An archive as the checking pass saw it.
 struct put_archive {
@@ -44,8 +46,7 @@ struct put_archive {
   archive_check check;
 };
 
-// What the run keeps from the checking pass to the writing pass. Static, as
-// the walk's catalogue is: the run ends from anywhere below.
+// What the run keeps from the checking pass to the writing pass.
 struct put_job {
   std::string pictures;  // DOS form, no trailing separator, as the folder is spelled
   std::string out_dir;
@@ -79,9 +80,9 @@ std::string folder_word(const char* word) {
 }
 
 // An existing folder named by `word`, its last part found as -c finds its
-// output folder (without regard to letter case), or the end of the run: its
-// line and the usage line, status 2.
-void take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
+// output folder (without regard to letter case); false where there is none,
+// told in its line (the usage line follows, status 2).
+bool take_folder(const char* word, std::string* folder, std::string* host, struct stat* seen) {
   *folder = folder_word(word);
   const bool root = folder->empty() && *word;
   int error = 0;
@@ -99,9 +100,10 @@ void take_folder(const char* word, std::string* folder, std::string* host, struc
     char shown[2 * host_path_max];
     path_as_shown(word, shown, sizeof shown);
     std::fprintf(stderr, "datvista: %s: %s\n", shown, std::strerror(error));
-    end_refused(usage_line, exit_usage);
+    return false;
   }
   *host = path;
+  return true;
 }
 
 void write_problem(const char* file, const char* reason) {
@@ -223,10 +225,9 @@ void tell_foreign(const std::vector<std::string>& foreign) {
   console_error_line(job.pictures.empty() ? "/" : job.pictures.c_str(), why.c_str());
 }
 
-[[noreturn]] void end_failed(run_context* ctx, const char* message, const std::string& what, int error) {
+outcome write_failed(run_context* ctx, const char* message, const std::string& what, int error) {
   held_files_remove_all();
-  fail_with(&ctx->error, message, what.c_str(), std::strerror(error));
-  end_run(ctx, outcome::fail);
+  return fail_with(&ctx->error, message, what.c_str(), std::strerror(error));
 }
 
 // Why putting the copies in place failed, and what the folder holds now:
@@ -248,7 +249,7 @@ std::string commit_failure(const held_commit& c, const std::vector<size_t>& plac
 
 // The writing pass: each copy made whole under a fresh name and synced,
 // then all put in place together.
-void write_copies(run_context* ctx) {
+outcome write_copies(run_context* ctx) {
   held_files_reserve(job.archives.size());
   std::vector<const char*> paths;
   for (size_t i = 0; i < job.archives.size(); ++i) {
@@ -256,30 +257,30 @@ void write_copies(run_context* ctx) {
     if (a.unsupported) continue;
     char host[host_path_max];
     int in = to_host_path(a.path.c_str(), host, sizeof host) ? open(host, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-    if (in < 0) end_failed(ctx, text_cannot_open_input, a.path, errno);
+    if (in < 0) return write_failed(ctx, text_cannot_open_input, a.path, errno);
     struct stat now;
     if (fstat(in, &now) != 0 || !unchanged(now, a.seen)) {
       close(in);
       held_files_remove_all();
-      fail_with(&ctx->error, text_cannot_open_input, a.path.c_str(), "changed while it was checked: nothing written");
-      end_run(ctx, outcome::fail);
+      return fail_with(&ctx->error, text_cannot_open_input, a.path.c_str(),
+                       "changed while it was checked: nothing written");
     }
     const std::string shown = job.out_dir + "/" + a.name;
     const int out = held_file_create(paths.size(), job.out_host.c_str(), a.name.c_str());
     if (out < 0) {
       const int error = errno;
       close(in);
-      end_failed(ctx, text_cannot_create, shown, error);
+      return write_failed(ctx, text_cannot_create, shown, error);
     }
     int error = copy_with_changes(in, out, a.seen.st_size, a.check.changes);
     close(in);
     const int finished = held_file_finish(paths.size(), out);
     if (error == 0) error = finished;
-    if (error != 0) end_failed(ctx, text_cannot_write, shown, error);
+    if (error != 0) return write_failed(ctx, text_cannot_write, shown, error);
     paths.push_back(job.targets[i].c_str());
   }
   const held_commit c = held_files_commit(paths.data(), paths.size());
-  if (c.done) return;
+  if (c.done) return outcome::go_on;
   held_files_remove_all();
   // Slots are the supported archives, in order.
   std::vector<size_t> archive_of;
@@ -288,22 +289,29 @@ void write_copies(run_context* ctx) {
   std::vector<size_t> placed(archive_of.begin(), archive_of.begin() + static_cast<std::ptrdiff_t>(c.in_place));
   held_commit told = c;
   told.first_not_put_back = archive_of[c.first_not_put_back];
-  fail_with(&ctx->error, text_cannot_write, (job.out_dir + "/" + job.archives[archive_of[c.failed]].name).c_str(),
-            commit_failure(told, placed).c_str());
-  end_run(ctx, outcome::fail);
+  return fail_with(&ctx->error, text_cannot_write,
+                   (job.out_dir + "/" + job.archives[archive_of[c.failed]].name).c_str(),
+                   commit_failure(told, placed).c_str());
 }
 
 const archive_consumer checker = {check_one, false, note_unsupported};
 
 }  // namespace
 
-void run_put(run_context* ctx, int argc, char** argv) {
-  if (argc != 5) end_refused(usage_line, exit_usage);
+int run_put(run_context* ctx, int argc, char** argv) {
+  if (argc > 5) {
+    // The shell expanded the pattern: the names before the two folders.
+    const std::vector<std::string> names(argv + 2, argv + argc - 2);
+    const std::string hint = expanded_pattern_hint({"datvista", "--put"}, names, {argv[argc - 2], argv[argc - 1]});
+    return end_refused((usage_start + hint).c_str(), exit_usage);
+  }
+  if (argc != 5) return end_refused(usage_line.c_str(), exit_usage);
   job = put_job{};
   std::string pictures_host;
   struct stat pictures_seen;
-  take_folder(argv[3], &job.pictures, &pictures_host, &pictures_seen);
-  take_folder(argv[4], &job.out_dir, &job.out_host, &job.out_seen);
+  if (!take_folder(argv[3], &job.pictures, &pictures_host, &pictures_seen) ||
+      !take_folder(argv[4], &job.out_dir, &job.out_host, &job.out_seen))
+    return end_refused(usage_line.c_str(), exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
@@ -313,16 +321,18 @@ void run_put(run_context* ctx, int argc, char** argv) {
   // Room for a picture's file name behind the folder, never cut.
   if (job.pictures.size() + 1 + out_name_max >= host_path_max) {
     fail_with(&ctx->error, text_path_too_long, argv[3], dos_error_text(ENAMETOOLONG));
-    end_run(ctx, outcome::fail);
+    return end_run(ctx, outcome::fail);
   }
   std::vector<folder_entry> entries;
   if (!dos_list_folder(job.pictures.empty() ? "/" : job.pictures.c_str(), &entries)) {
     fail_with(&ctx->error, text_cannot_open_input, argv[3], dos_error_text(errno));
-    end_run(ctx, outcome::fail);
+    return end_run(ctx, outcome::fail);
   }
   index_folder(job.folder, job.pictures, std::move(entries));
 
-  walk_archives(ctx, argv[2], checker);
+  archive_catalogue in_progress;
+  const outcome walked = walk_archives(ctx, argv[2], checker, &in_progress);
+  if (walked != outcome::go_on) return end_run(ctx, walked, in_progress.stream ? &in_progress : nullptr);
   check_targets();
   std::vector<std::string> foreign;
   tell_files_not_taken(job.folder, job.names, job.problems, foreign);
@@ -334,9 +344,8 @@ void run_put(run_context* ctx, int argc, char** argv) {
     const std::string count = std::to_string(job.problems.size());
     const std::string reason = count + (job.problems.size() == 1 ? " problem" : " problems") + ": no archive written";
     fail_with(&ctx->error, nullptr, "--put", reason.c_str());
-    end_run(ctx, outcome::fail);
+    return end_run(ctx, outcome::fail);
   }
   tell_foreign(foreign);
-  write_copies(ctx);
-  end_run(ctx, outcome::go_on);
+  return end_run(ctx, write_copies(ctx));
 }

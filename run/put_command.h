@@ -7,5 +7,5 @@
 // into a copy of it in OUTDIR under its own name. Every archive is checked
 // before anything is written; with any problem (each told on standard error)
 // nothing is written and the status is 1. Bad arguments: the usage line on
-// standard error, status 2. Never returns.
-[[noreturn]] void run_put(run_context* ctx, int argc, char** argv);
+// standard error, status 2. The exit status.
+int run_put(run_context* ctx, int argc, char** argv);

@@ -7,18 +7,18 @@
 #include "output/screen/screen.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_path.h"
-#include "platform/host/host_exit.h"
 #include "platform/present/presenter.h"
 #include "platform/trace_file.h"
 #include "stream/cache_stream.h"
 
-// The process ends: the presenter gives back what it holds, and the trace is
-// finished; a run that had nothing else against it fails when its trace could
-// not be written.
-[[noreturn]] static void leave(int status) {
+// The run is over: the presenter gives back what it holds, the trace is
+// finished and the console's bytes are out; a run that had nothing else
+// against it fails when its trace could not be written.
+static int leave(int status) {
   current_presenter().close();
   if (!trace_file_finish() && (status == exit_normal || status == exit_damaged)) status = exit_error;
-  host_exit(status);
+  console_flush();
+  return status;
 }
 
 // "datvista: WHAT: REASON", the path as the host writes it.
@@ -30,7 +30,7 @@ static void tell(const char* what, const char* reason) {
 
 // `hint`, when given, is told on standard error last, once the console has
 // what the run printed.
-[[noreturn]] static void finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress,
+static int finish(run_context* ctx, const char* message, int status, archive_catalogue* in_progress,
                                 const char* hint = nullptr) {
   // Frames still being written belong to the run: one that cannot be is its error.
   if (status == exit_normal && !presenter_settle()) {
@@ -54,35 +54,37 @@ static void tell(const char* what, const char* reason) {
     console_flush();
     std::fprintf(stderr, "datvista: %s\n", hint);
   }
-  leave(status);
+  return leave(status);
 }
 
-void end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
+int end_run(run_context* ctx, outcome how, archive_catalogue* in_progress) {
   switch (how) {
     case outcome::go_on:
-      finish(ctx, nullptr, exit_normal, in_progress);
+      return finish(ctx, nullptr, exit_normal, in_progress);
     case outcome::stop:
-      finish(ctx, text_aborted, exit_normal, in_progress);
+      return finish(ctx, text_aborted, exit_normal, in_progress);
     case outcome::fail:
       break;
   }
   const run_error& e = ctx->error;
   if (e.told) tell(e.what, e.reason);
-  finish(ctx, e.message, e.status, in_progress);
+  return finish(ctx, e.message, e.status, in_progress);
 }
 
-void end_with_message(run_context* ctx, const char* message, int status) { finish(ctx, message, status, nullptr); }
+int end_with_message(run_context* ctx, const char* message, int status) {
+  return finish(ctx, message, status, nullptr);
+}
 
-void end_with_usage(run_context* ctx, const char* hint) { finish(ctx, text_usage, exit_usage, nullptr, hint); }
+int end_with_usage(run_context* ctx, const char* hint) { return finish(ctx, text_usage, exit_usage, nullptr, hint); }
 
-void end_setting_refused(const setting_refusal& refusal) {
+int end_setting_refused(const setting_refusal& refusal) {
   // The setting as given, however long: the process ends here.
   const std::string setting = std::string(refusal.variable) + "=" + refusal.value;
   console_error_line(setting.c_str(), refusal.why);
-  leave(exit_usage);
+  return leave(exit_usage);
 }
 
-void end_refused(const char* line, int status) {
+int end_refused(const char* line, int status) {
   std::fprintf(stderr, "datvista: %s\n", line);
-  leave(status);
+  return leave(status);
 }

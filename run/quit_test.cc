@@ -10,7 +10,6 @@
 #include "machine_fixture.h"
 #include "output/screen/screen.h"
 #include "platform/host/console.h"
-#include "run_end.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 
@@ -30,9 +29,9 @@ class RunEnd : public MachineTest {
   }
   // Runs `end` on the context; its status, and what the console and
   // standard error got in `said`.
-  int finish(void (*end)(run_context* ctx, archive_catalogue* in_progress), std::string* said = nullptr) {
+  int finish(int (*end)(run_context* ctx, archive_catalogue* in_progress), std::string* said = nullptr) {
     stderr_capture caught;
-    const int status = run_end::run([&] { end(&ctx_, in_progress_); });
+    const int status = end(&ctx_, in_progress_);
     if (said) *said = caught.text();
     return status;
   }
@@ -43,7 +42,7 @@ class RunEnd : public MachineTest {
 struct end_case {
   const char* what;
   void (*before)(run_context* ctx);  // how the run stands at its end
-  void (*end)(run_context* ctx, archive_catalogue* in_progress);
+  int (*end)(run_context* ctx, archive_catalogue* in_progress);
   int status;
   std::string said;  // console and standard error, in order
 };
@@ -57,9 +56,9 @@ void frame_not_written(run_context*) {
   presenter_fail(presenter_fault::frame_not_written, "f/000002.png", "No space left on device");
 }
 void display_lost(run_context*) { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); }
-void normal_end(run_context* ctx, archive_catalogue* c) { end_run(ctx, outcome::go_on, c); }
-void user_stop(run_context* ctx, archive_catalogue* c) { end_run(ctx, outcome::stop, c); }
-void failed(run_context* ctx, archive_catalogue* c) { end_run(ctx, outcome::fail, c); }
+int normal_end(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::go_on, c); }
+int user_stop(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::stop, c); }
+int failed(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::fail, c); }
 
 TEST_F(RunEnd, StatusAndWhatIsSaidForEachEnd) {
   const std::string aborted = std::string(text_aborted) + "\n";
@@ -91,10 +90,10 @@ TEST_F(RunEnd, StatusAndWhatIsSaidForEachEnd) {
       {"a display lost, found at the end", display_lost, normal_end, exit_error,
        "datvista: DISPLAY: the display was lost\n\n"},
       {"the usage text", as_it_is,
-       [](run_context* ctx, archive_catalogue*) { end_with_message(ctx, text_usage, exit_usage); }, exit_usage,
+       [](run_context* ctx, archive_catalogue*) { return end_with_message(ctx, text_usage, exit_usage); }, exit_usage,
        std::string(text_usage) + "\n"},
       {"a setting refused: no console output", as_it_is,
-       [](run_context*, archive_catalogue*) { end_refused("DATVISTA_SCREEN=x: accepts off", exit_usage); }, exit_usage,
+       [](run_context*, archive_catalogue*) { return end_refused("DATVISTA_SCREEN=x: accepts off", exit_usage); }, exit_usage,
        "datvista: DATVISTA_SCREEN=x: accepts off\n"},
   };
   for (const end_case& c : cases) {
@@ -152,7 +151,7 @@ TEST_F(RunEnd, AnArchiveLeftHalfWayIsClosedAndItsDamageToldLast) {
   const struct {
     const char* what;
     void (*before)(run_context*);
-    void (*end)(run_context*, archive_catalogue*);
+    int (*end)(run_context*, archive_catalogue*);
     int status;
     std::string last_console_line;
   } cases[] = {{"[ESC]", as_it_is, user_stop, exit_damaged, std::string(text_aborted) + "\n"},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "context/out_name.h"
 #include "context/run_context.h"
@@ -19,10 +20,12 @@
 #include "platform/ml_keys.h"
 #include "platform/present/presenter.h"
 #include "run/command_words.h"
+#include "run/export_command.h"
 #include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
 #include "stream/cache_stream.h"
+#include "view/view_session.h"
 
 #ifndef DATVISTA_VERSION
 #error "DATVISTA_VERSION comes from the project's version in CMakeLists.txt"
@@ -32,62 +35,56 @@
 // other word that starts with "-" ("--helpme", "--x") keeps the DOS rules.
 // Both were asked for, so both end with status 0. The version is all that
 // --version prints, as scripts read it: it comes before the banner.
-static void answer_version(run_context* ctx, const char* word) {
-  if (std::strcmp(word, "--version") == 0) end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
-}
+static bool asks_version(const char* word) { return std::strcmp(word, "--version") == 0; }
 
-static void answer_help(run_context* ctx, const char* word) {
-  if (std::strcmp(word, "--help") != 0) return;
+static int answer_help(run_context* ctx) {
   console_write(text_usage);
+  console_write(text_usage_english);
   console_write(text_host_keys);
   console_write(text_host_commands);
   console_write("\n");
-  end_with_message(ctx, text_help_manual, exit_normal);
+  return end_with_message(ctx, text_help_manual, exit_normal);
 }
 
-// Only the second character counts: "-kb" acts as "-k".
-static void apply_option(run_context* ctx, const char* word) {
+// Only the second character counts: "-kb" acts as "-k". False for a word
+// that is no option the program knows.
+static bool apply_option(run_context* ctx, const char* word) {
   switch (word[1]) {
     case 'k':
     case 'K':
       ctx->settings.wait_key = false;
-      break;
+      return true;
     case 'b':
     case 'B':
       ctx->settings.beep_on_wait = false;
-      break;
+      return true;
     case 'c':
     case 'C':
       ctx->settings.display_mode = display_none;
-      break;
+      return true;
     default:
-      end_with_message(ctx, text_usage, exit_usage);
+      return false;
   }
 }
 
 // The output folder refused: its message, and on standard error the word as
 // given, why, and a hint where one of the usual mistakes explains it.
-[[noreturn]] static void end_out_dir(run_context* ctx, const char* message, const char* word, int error,
-                                     const std::string& hint = "") {
+static outcome refuse_out_dir(run_context* ctx, const char* message, const char* word, int error,
+                              const std::string& hint = "") {
   const std::string why = hint.empty() ? dos_error_text(error) : std::string(dos_error_text(error)) + "; " + hint;
-  fail_with(&ctx->error, message, word, why.c_str());
-  end_run(ctx, outcome::fail);
+  return fail_with(&ctx->error, message, word, why.c_str());
 }
 
-// Fills out_dir from the output directory word: a bare drive ("A:") as it is,
-// anything else with one trailing "\" (or "/", as host users type it) taken
-// off, looked up as a folder unless it ends in ":" (the folder found, in its
-// own spelling), and given a "\". `option` and `pattern` are the words
-// before it, for the hint of a refusal.
-static void set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
+// A word ending in ":" is a drive and is not looked up.
+outcome set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
-  if (length + 1 + out_name_max + 1 > host_path_max) end_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
+  if (length + 1 + out_name_max + 1 > host_path_max) return refuse_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
   char* out_dir = ctx->out_dir;
   std::memcpy(out_dir, word, length + 1);
   if (length > 0 && out_dir[length - 1] == ':') {
-    if (length != 2) end_out_dir(ctx, text_outdir_not_found, word, ENOENT);
-    return;
+    if (length != 2) return refuse_out_dir(ctx, text_outdir_not_found, word, ENOENT);
+    return outcome::go_on;
   }
   if (length > 0 && (out_dir[length - 1] == '\\' || out_dir[length - 1] == '/')) {
     out_dir[--length] = 0;
@@ -95,18 +92,18 @@ static void set_out_dir(run_context* ctx, const char* word, const char* option, 
   // An empty word, or a lone "\", has no last character and is searched (and not found).
   bool ends_in_drive = length > 0 && out_dir[length - 1] == ':';
   if (!ends_in_drive) {
-    static char given[host_path_max];
-    std::memcpy(given, out_dir, length + 1);
+    const std::string given(out_dir, length);
     // The found spelling is no longer than the name given.
-    if (!dos_find_folder(given, out_dir, host_path_max)) {
+    if (!dos_find_folder(given.c_str(), out_dir, host_path_max)) {
       const int error = errno;
-      end_out_dir(ctx, text_outdir_not_found, word, error,
-                  error == ENOENT || error == ENOTDIR ? out_dir_hint(option, pattern, word) : "");
+      return refuse_out_dir(ctx, text_outdir_not_found, word, error,
+                            error == ENOENT || error == ENOTDIR ? out_dir_hint(option, pattern, word) : "");
     }
     length = std::strlen(out_dir);
   }
   out_dir[length] = '\\';
   out_dir[length + 1] = 0;
+  return outcome::go_on;
 }
 
 // A run that was to show its pictures converts: said, with the output folder
@@ -122,61 +119,92 @@ static void tell_converting(const char* out_word) {
 static const archive_consumer converter = {convert_archive, false};
 static const archive_consumer lister = {list_archive, true};
 
-// datvista --list PATTERN: no banner, the listing on standard output.
-[[noreturn]] static void run_listing(run_context* ctx, int argc, char** argv) {
-  if (argc != 3) end_refused("--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
+// The walk over `pattern` with `consumer`, to the run's end.
+static int walk_to_the_end(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
+  archive_catalogue in_progress;
+  const outcome how = walk_archives(ctx, pattern, consumer, &in_progress);
+  return end_run(ctx, how, in_progress.stream ? &in_progress : nullptr);
+}
+
+// datvista --list [--json] PATTERN: no banner, the listing on standard
+// output; --json may stand anywhere after --list.
+static int run_listing(run_context* ctx, int argc, char** argv) {
+  bool json = false;
+  std::vector<std::string> patterns;
+  for (int i = 2; i < argc; ++i) {
+    if (!json && std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else {
+      patterns.emplace_back(argv[i]);
+    }
+  }
+  if (patterns.size() != 1) {
+    std::vector<std::string> lead = {"datvista", "--list"};
+    if (json) lead.emplace_back("--json");
+    const std::string fix = patterns.empty() ? std::string(json ? "datvista --list --json 'game/*.DAT'"
+                                                                : "datvista --list 'game/*.DAT'")
+                                             : expanded_pattern_hint(lead, patterns, {});
+    return end_refused(("--list takes one pattern: " + fix).c_str(), exit_usage);
+  }
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   ctx->settings.listing = true;
-  list_header();
-  walk_archives(ctx, argv[2], lister);
-  end_run(ctx, outcome::go_on);
+  ctx->settings.listing_json = json;
+  list_header(ctx);
+  return walk_to_the_end(ctx, patterns[0].c_str(), lister);
 }
 
-void run_datvista(int argc, char** argv) {
-  static run_context ctx;
-  ctx = run_context{};
-  static setting_refusal refusal;
-  if (!host_start(&refusal)) end_setting_refused(refusal);
+// The run once the host has started.
+static int run_started(run_context* ctx, int argc, char** argv) {
   ems_release_leftover();
-  if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) run_listing(&ctx, argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) run_put(&ctx, argc, argv);
-  if (argc >= 2) answer_version(&ctx, argv[1]);
+  if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return run_listing(ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) return run_put(ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) return run_export(ctx, argc, argv);
+  if (argc >= 2 && asks_version(argv[1])) return end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
   console_write(text_banner);
   console_write("\n");
-  if (argc < 2) end_with_message(&ctx, text_usage, exit_usage);
-  answer_help(&ctx, argv[1]);
+  if (argc < 2) return end_with_message(ctx, text_usage, exit_usage);
+  if (std::strcmp(argv[1], "--help") == 0) return answer_help(ctx);
   // Words that do not fit are refused before anything is read.
   const std::string misplaced = misplaced_words(argc - 1, argv + 1);
-  if (!misplaced.empty()) end_with_usage(&ctx, misplaced.c_str());
+  if (!misplaced.empty()) return end_with_usage(ctx, misplaced.c_str());
 
   const char* option = nullptr;
   if (is_option_word(argv[1])) {
     option = argv[1];
-    apply_option(&ctx, argv[1]);
+    if (!apply_option(ctx, argv[1])) return end_with_message(ctx, text_usage, exit_usage);
     ++argv;
     --argc;
   }
 
-  run_settings& settings = ctx.settings;
+  run_settings& settings = ctx->settings;
   const bool convert_asked = settings.display_mode == display_none;
-  if (!convert_asked) settings.display_mode = screen_setup(&ctx.screen);
+  if (!convert_asked) settings.display_mode = screen_setup(&ctx->screen);
   // A window asked for that cannot be had refuses the run, as a setting that
   // is not accepted does (status 2); it said why.
-  if (presenter_refused()) end_with_message(&ctx, nullptr, exit_usage);
+  if (presenter_refused()) return end_with_message(ctx, nullptr, exit_usage);
   if (settings.display_mode == display_none) {
     keys_converting();
     settings.wait_key = false;
     settings.convert_only = true;
   }
 
-  if (argc > 2) set_out_dir(&ctx, argv[2], option, argv[1]);
+  if (argc > 2 && set_out_dir(ctx, argv[2], option, argv[1]) == outcome::fail) return end_run(ctx, outcome::fail);
   if (!convert_asked && settings.convert_only && argc > 1) tell_converting(argc > 2 ? argv[2] : nullptr);
 
-  if (argc > 1) {
-    if (!settings.convert_only) walk_for_viewer(&ctx, argv[1]);
-    walk_archives(&ctx, argv[1], converter);
+  if (argc <= 1) return end_run(ctx, outcome::go_on);
+  if (!settings.convert_only) {
+    view_session session;
+    const outcome how = walk_for_viewer(ctx, argv[1], &session);
+    return end_run(ctx, how, view_in_progress(&session));
   }
-  end_run(&ctx, outcome::go_on);
+  return walk_to_the_end(ctx, argv[1], converter);
+}
+
+int run_datvista(int argc, char** argv) {
+  run_context ctx;
+  setting_refusal refusal;
+  if (!host_start(&refusal)) return end_setting_refused(refusal);
+  return run_started(&ctx, argc, argv);
 }

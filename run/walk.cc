@@ -15,12 +15,10 @@
 #include "platform/host/dos_dir.h"
 #include "platform/host/dos_file.h"
 #include "platform/host/dos_path.h"
-#include "run/quit.h"
 #include "view/view_session.h"
 
-[[noreturn]] static void end_path_too_long(run_context* ctx, const char* path, bool listing) {
-  fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
-  end_run(ctx, outcome::fail);
+static outcome path_too_long(run_context* ctx, const char* path, bool listing) {
+  return fail_with(&ctx->error, listing ? nullptr : text_path_too_long, path, dos_error_text(ENAMETOOLONG));
 }
 
 // The last part of a pattern: what follows its last separator.
@@ -36,8 +34,8 @@ static const char* last_part(const char* pattern) {
 // folder given for its files, or a DOS "*", which matches only names without
 // an extension. `why` is the search's errno. Empty when nothing does.
 static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) {
-  static dir_search hint_search;  // the walk is over; the hints search again
-  static char word[host_path_max + 2];
+  dir_search hint_search;
+  char word[host_path_max + 2];
   const char* last = last_part(pattern);
   hint[0] = 0;
   if (!std::strpbrk(last, "*?")) {
@@ -61,69 +59,102 @@ static void no_match_hint(const char* pattern, int why, char* hint, size_t cap) 
 
 // One line on standard error; the run still ends normally.
 static void report_no_match(const char* pattern, int why) {
-  static char hint[2 * host_path_max];
+  char hint[2 * host_path_max];
   no_match_hint(pattern, why, hint, sizeof hint);
   console_flush();  // the banner first, also where both streams go to one file
   const std::string said = std::string("no matching file") + hint;
   console_error_line(pattern, said.c_str());  // the pattern as names are shown
 }
 
+// "datvista: PATH: WHY" on standard error, after what the console has.
+static void tell_path(const char* path, const char* why) {
+  char shown[2 * host_path_max];  // as the run's end shows paths
+  path_as_shown(path, shown, sizeof shown);
+  console_flush();
+  std::fprintf(stderr, "datvista: %s: %s\n", shown, why);
+}
+
+// The listing goes on past an archive that cannot be opened: told at once
+// (not again at the run's end) and listed with why.
+static void list_not_opened(run_context* ctx, const char* path) {
+  run_error& e = ctx->error;
+  tell_path(e.what, e.reason);
+  e.told = false;
+  path_parts parts;
+  if (!split_path(path, &parts)) parts = path_parts{};
+  list_file_state(ctx, parts.name, parts.ext, path, ("cannot be opened: " + std::string(e.reason)).c_str());
+}
+
 // The archive at `path`: its console line, its catalogue handed to the
-// consumer, the line ended, the damage told.
-static void walk_one(run_context* ctx, const char* path, const archive_consumer& consumer) {
-  static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
+// consumer, the line ended, the damage told. Where the consumer does not go
+// on, the archive stays open in `catalogue`. A listing that cannot open it
+// goes on, and notes it in `*not_listed`.
+static outcome walk_one(run_context* ctx, const char* path, const archive_consumer& consumer,
+                        archive_catalogue* catalogue, bool* not_listed) {
   const visit_lines lines = consumer.unsupported ? visit_lines::later
                             : consumer.listing   ? visit_lines::listing
                                                  : visit_lines::console;
-  if (enter_archive(ctx, path, lines, &catalogue) == outcome::fail) end_run(ctx, outcome::fail);
-  if (!catalogue.layout) {
-    if (consumer.listing) list_unsupported(catalogue.name, catalogue.ext);
-    if (consumer.unsupported) consumer.unsupported(ctx, catalogue);
-    return;
+  if (enter_archive(ctx, path, lines, catalogue) == outcome::fail) {
+    if (!consumer.listing) return outcome::fail;
+    list_not_opened(ctx, path);
+    *not_listed = true;
+    return outcome::go_on;
   }
-  const outcome how = consumer.consume(ctx, catalogue);
-  if (how != outcome::go_on) end_run(ctx, how, &catalogue);
-  leave_archive(ctx, &catalogue, lines);
+  if (!catalogue->layout) {
+    if (consumer.listing) list_file_state(ctx, catalogue->name, catalogue->ext, catalogue->path, "unsupported");
+    if (consumer.unsupported) consumer.unsupported(ctx, *catalogue);
+    return outcome::go_on;
+  }
+  const outcome how = consumer.consume(ctx, *catalogue);
+  if (how == outcome::go_on) leave_archive(ctx, catalogue, lines);
+  return how;
 }
 
 // Calls `each` with the path of every regular file that matches `pattern`,
-// in ascending byte order of their names.
+// in ascending byte order of their names, as long as it goes on.
 template <typename Each>
-static void for_each_match(run_context* ctx, const char* pattern, bool listing, Each each) {
-  if (std::strlen(pattern) >= host_path_max) end_path_too_long(ctx, pattern, listing);
-  static path_parts parts;
-  if (!split_path(pattern, &parts)) end_path_too_long(ctx, pattern, listing);
+static outcome for_each_match(run_context* ctx, const char* pattern, bool listing, Each each) {
+  if (std::strlen(pattern) >= host_path_max) return path_too_long(ctx, pattern, listing);
+  path_parts parts;
+  if (!split_path(pattern, &parts)) return path_too_long(ctx, pattern, listing);
   dir_search search;
-  if (!dos_find_first(pattern, attr_hidden_system, &search)) {
+  if (!dos_find_first(pattern, attr_hidden_system | attr_tell_skipped, &search)) {
     report_no_match(pattern, errno);
-    return;
+    return outcome::go_on;
   }
   // The pattern's drive and directory, before each archive's path is split.
-  static char prefix[sizeof parts.drive + host_path_max];
-  std::snprintf(prefix, sizeof prefix, "%s%s", parts.drive, parts.dir);
+  const std::string prefix = std::string(parts.drive) + parts.dir;
   do {
     // A found name such as "A:ITEM.DAT" is a host file, not a drive path.
     const char* name = search.name;
-    const char* here = !prefix[0] && names_drive(name) ? ".\\" : "";
-    // Room for a directory's longest names too, so that a path too long is
-    // shown whole (entering it refuses it).
-    constexpr size_t longest_name = 255;
-    static char path[sizeof prefix + 2 + longest_name + 1];
-    std::snprintf(path, sizeof path, "%s%s%s", prefix, here, name);
-    each(path);
+    const char* here = prefix.empty() && names_drive(name) ? ".\\" : "";
+    const std::string path = prefix + here + name;
+    if (search.skipped_why) {
+      // Nothing the pattern names goes unsaid; the run ends as after damage.
+      tell_path(path.c_str(), (std::string(search.skipped_why) + ": skipped").c_str());
+      ctx->damage_told = true;
+      continue;
+    }
+    const outcome how = each(path.c_str());
+    if (how != outcome::go_on) return how;
   } while (dos_find_next(&search));
+  return outcome::go_on;
 }
 
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer) {
-  for_each_match(ctx, pattern, consumer.listing, [&](const char* path) { walk_one(ctx, path, consumer); });
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+                      archive_catalogue* catalogue) {
+  bool not_listed = false;
+  const outcome how = for_each_match(
+      ctx, pattern, consumer.listing, [&](const char* path) { return walk_one(ctx, path, consumer, catalogue, &not_listed); });
+  return how == outcome::go_on && not_listed ? outcome::fail : how;
 }
 
-void walk_for_viewer(run_context* ctx, const char* pattern) {
-  // Kept where the run's end, which exits, leaves them reachable.
-  static std::vector<std::string> paths;
-  static view_session session;
-  paths.clear();
-  for_each_match(ctx, pattern, false, [&](const char* path) { paths.emplace_back(path); });
-  const outcome how = view_archives(ctx, paths, &session);
-  end_run(ctx, how, view_in_progress(&session));
+outcome walk_for_viewer(run_context* ctx, const char* pattern, view_session* session) {
+  std::vector<std::string> paths;
+  const outcome found = for_each_match(ctx, pattern, false, [&](const char* path) {
+    paths.emplace_back(path);
+    return outcome::go_on;
+  });
+  if (found != outcome::go_on) return found;
+  return view_archives(ctx, paths, session);
 }

@@ -2,13 +2,15 @@
 
 #include "archive/catalogue.h"
 #include "context/run_context.h"
+#include "view/view_session.h"
 
 // What the walk does with each archive it finds.
 struct archive_consumer {
   // Reads the archive's pictures from its catalogue: converts, shows or lists them.
   outcome (*consume)(run_context* ctx, const archive_catalogue& catalogue);
   // The listing prints no console line per archive, lists a file no layout
-  // reads as unsupported, and tells errors on standard error alone.
+  // reads as unsupported and one that cannot be opened with why, and tells
+  // errors on standard error alone.
   bool listing;
   // Where set, the consumer shows each file's console line and damage itself
   // once every file is read: the walk shows neither, and hands it the files
@@ -21,13 +23,19 @@ struct archive_consumer {
 // catalogue to `consumer`, after its console line (its name as the path split
 // cuts it, or the unsupported-format text). Damage is told once the
 // archive's line is ended. A pattern that matches nothing is told on
-// standard error. Ends the run where the consumer stops or fails, where an
-// archive cannot be opened and where a path is too long for the host.
-void walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer);
+// standard error, and so is each name it matches that is no file (a dangling
+// link, a link loop, a FIFO, a device; not a folder), skipped and noted as
+// damage is. Stops where the consumer stops or fails (`catalogue` then holds
+// the archive still open, for the run's end), where an archive cannot be
+// opened and where a path is too long for the host (nothing open then). A
+// listing goes on past an archive that cannot be opened (told at once, and
+// listed with why), and gives fail once it has listed every file.
+outcome walk_archives(run_context* ctx, const char* pattern, const archive_consumer& consumer,
+                      archive_catalogue* catalogue);
 
 // Viewer mode over the same files in the same order, which the keys move
 // among both ways: the list of matching paths handed to a viewer session
-// (view/view_session.h), which enters each file as walk_archives does. Ends
-// the run as the session ends, past the last file or where the user stops or
-// an error fails it.
-[[noreturn]] void walk_for_viewer(run_context* ctx, const char* pattern);
+// (view/view_session.h), which enters each file as walk_archives does. Comes
+// back as the session ends, past the last file or where the user stops or an
+// error fails it; view_in_progress(session) is the archive still open then.
+outcome walk_for_viewer(run_context* ctx, const char* pattern, view_session* session);

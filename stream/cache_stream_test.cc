@@ -337,7 +337,7 @@ void report_handles_on_first_write(const char*, size_t) {
   std::fprintf(stderr, "handles at first output: %u\n", ems_substitute_handles_in_use());
 }
 
-TEST(CacheStreamDeathTest, LeftoverHandleIsReleasedBeforeTheBanner) {
+TEST(CacheStreamRun, LeftoverHandleIsReleasedBeforeTheBanner) {
   ems_substitute_reset(default_pool_kb);
   cache_stream_reset();
   ASSERT_EQ(ml_ems_label_handle(ml_ems_reserve(30950400), cache_label), 0);
@@ -345,7 +345,9 @@ TEST(CacheStreamDeathTest, LeftoverHandleIsReleasedBeforeTheBanner) {
   console_set_sink(report_handles_on_first_write);
   char program[] = "datvista";
   char* argv[] = {program, nullptr};
-  EXPECT_EXIT(run_datvista(1, argv), [](int) { return true; }, "handles at first output: 0\n");
+  testing::internal::CaptureStderr();
+  run_datvista(1, argv);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "handles at first output: 0\n");
   console_reset();
   ems_substitute_reset(default_pool_kb);
 }

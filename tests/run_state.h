@@ -10,7 +10,6 @@
 //   console_set_sink, console_set_encoding, console_reset
 //                                                   catch what the console prints, force an encoding
 //   dos_set_create_hook                             where the BMP files go (memory instead of disk)
-//   host_exit_hook                                  the end of a run jumps back instead of exiting
 //   keys_reset                                      forget what standard input was
 //   presenter_install                               a scripted presenter in place of a window
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
@@ -19,7 +18,6 @@
 #include "context/run_context.h"
 #include "platform/host/console.h"
 #include "platform/host/dos_file.h"
-#include "platform/host/host_exit.h"
 #include "platform/ml_ems.h"
 #include "platform/ml_keys.h"
 #include "platform/pc98/machine.h"

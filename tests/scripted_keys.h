@@ -3,7 +3,8 @@
 // ahead are waiting at once; each wait for a key is answered by the next
 // answer (the first answer only once the typed-ahead keys are all taken);
 // when the answers run out, input has ended. It counts the waits and the
-// times it was asked to show the screen.
+// times it was asked to show the screen. Its keys are a person's (a terminal
+// or a window) unless the script says they come from a pipe or file.
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct script {
   int waits = 0;
   int shows = 0;
   bool ended = false;
+  bool from_pipe = false;       // the keys are a script: none is dropped as typed ahead
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
   picture_caption caption{};    // the place the last show named
 };
@@ -46,9 +48,10 @@ inline void wait_for_input() {
   state.answers.erase(state.answers.begin());
 }
 inline bool input_ended() { return state.ended && state.waiting.empty(); }
+inline bool keys_scripted() { return state.from_pipe; }
 inline void close() {}
 
-inline const presenter scripted = {open, show, poll_key, wait_for_input, input_ended, close};
+inline const presenter scripted = {open, show, poll_key, wait_for_input, input_ended, keys_scripted, close};
 
 // Puts the script in use: `typed_ahead` waiting now, `answers` for the waits.
 inline void play_codes(const std::vector<int>& typed_ahead, const std::vector<int>& answers) {
@@ -64,6 +67,13 @@ inline void play(const std::string& typed_ahead, const std::string& answers) {
     return out;
   };
   play_codes(codes(typed_ahead), codes(answers));
+}
+
+// Keys from a pipe or file: all of `keys` waiting at once, the end of input
+// after them.
+inline void play_pipe(const std::string& keys) {
+  play(keys, "");
+  state.from_pipe = true;
 }
 
 }  // namespace scripted_keys

@@ -221,9 +221,9 @@ static int sjis_character(const unsigned char* s, size_t left) {
   return trail ? 2 : -1;
 }
 
-void name_as_shown(const char* name, char* out, size_t cap) {
+void name_as_shown_in(console_encoding encoding, const char* name, char* out, size_t cap) {
   if (cap == 0) return;
-  const bool sjis = console_current_encoding() == console_encoding::shift_jis;
+  const bool sjis = encoding == console_encoding::shift_jis;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(name);
   size_t left = std::strlen(name);
   size_t used = 0;
@@ -245,6 +245,10 @@ void name_as_shown(const char* name, char* out, size_t cap) {
     left -= taken;
   }
   out[used] = 0;
+}
+
+void name_as_shown(const char* name, char* out, size_t cap) {
+  name_as_shown_in(console_current_encoding(), name, out, cap);
 }
 
 // --- output ----------------------------------------------------------------

@@ -22,6 +22,10 @@ void console_write_raw(const char* bytes);
 // character's boundary.
 void name_as_shown(const char* name, char* out, size_t cap);
 
+// The same in `encoding`, whatever the console's: for text of a fixed
+// encoding (JSON lines and the export's gallery are UTF-8).
+void name_as_shown_in(console_encoding encoding, const char* name, char* out, size_t cap);
+
 // Writes a name the file system spelled, as name_as_shown shows it.
 void console_write_name(const char* name);
 

@@ -54,22 +54,54 @@ static bool attributes_admit(int attributes, const struct stat& st) {
   return (attributes & attr_directory) ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
+// What a name that is no regular file is, for the user; empty for a folder
+// (never told) and for a name gone since the folder was read.
+static std::string why_skipped(int dir_fd, const char* name, const struct stat* st, int error) {
+  if (st) {
+    if (S_ISDIR(st->st_mode)) return "";
+    if (S_ISFIFO(st->st_mode)) return "not a regular file (FIFO)";
+    if (S_ISCHR(st->st_mode)) return "not a regular file (character device)";
+    if (S_ISBLK(st->st_mode)) return "not a regular file (block device)";
+    if (S_ISSOCK(st->st_mode)) return "not a regular file (socket)";
+    return "not a regular file";
+  }
+  if (error == ELOOP) return "link loop";
+  struct stat link;
+  if (error == ENOENT) return fstatat(dir_fd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 ? "dangling link" : "";
+  return std::strerror(error);
+}
+
 static void collect_matches(DIR* dir, const char* pattern_name, int attributes,
                             dir_search* search) {
+  const bool tell_skipped = (attributes & attr_tell_skipped) && !(attributes & attr_directory);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     // A backslash would read back as a separator in every DOS-form path.
     if (std::strchr(name, '\\') || !dos_name_matches(pattern_name, name)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), name, &st, 0) != 0 || !attributes_admit(attributes, st)) continue;
-    search->matches.emplace_back(name);
+    const bool seen = fstatat(dirfd(dir), name, &st, 0) == 0;
+    std::string why;
+    if (!seen || !attributes_admit(attributes, st)) {
+      if (tell_skipped) why = why_skipped(dirfd(dir), name, seen ? &st : nullptr, errno);
+      if (why.empty()) continue;
+    }
+    search->matches.push_back(dir_match{name, std::move(why)});
   }
+}
+
+// The entry at `at` found: its name, and why it is skipped, where it is.
+static void found(dir_search* search, size_t at) {
+  search->next = at;
+  search->name = search->matches[at].name.c_str();
+  const std::string& why = search->matches[at].skipped;
+  search->skipped_why = why.empty() ? nullptr : why.c_str();
 }
 
 bool dos_find_first(const char* pattern, int attributes, dir_search* search) {
   search->matches.clear();
   search->next = 0;
   search->name = nullptr;
+  search->skipped_why = nullptr;
 
   while (*pattern == ' ') ++pattern;
   char host[host_path_max];
@@ -93,19 +125,20 @@ bool dos_find_first(const char* pattern, int attributes, dir_search* search) {
   errno = ENOENT;
 
   // Byte order, the same on every file system.
-  std::sort(search->matches.begin(), search->matches.end());
+  std::sort(search->matches.begin(), search->matches.end(),
+            [](const dir_match& a, const dir_match& b) { return a.name < b.name; });
   if (search->matches.empty()) return false;
-  search->name = search->matches[0].c_str();
+  found(search, 0);
   return true;
 }
 
 bool dos_find_next(dir_search* search) {
   if (search->next + 1 >= search->matches.size()) {
     search->name = nullptr;
+    search->skipped_why = nullptr;
     return false;
   }
-  ++search->next;
-  search->name = search->matches[search->next].c_str();
+  found(search, search->next + 1);
   return true;
 }
 

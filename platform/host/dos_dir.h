@@ -5,15 +5,28 @@
 // Directory search, DOS find-first / find-next over the host file system.
 constexpr int attr_hidden_system = 6;  // the walk: regular files, dot-files included
 constexpr int attr_directory = 0x10;   // the output directory test: folders (not files, as DOS has it)
+// Added to attr_hidden_system, the host's own bit: names that match but are
+// no file the walk can read (a dangling link, a link loop, a FIFO, a device,
+// a socket, a name that cannot be looked at) are found too, each with why.
+// Folders never are: a pattern meets them all the time, and they are not files.
+constexpr int attr_tell_skipped = 0x100;
+
+// A name that matched, and why it is no file the walk reads (empty for a file).
+struct dir_match {
+  std::string name;
+  std::string skipped;
+};
 
 struct dir_search {
-  std::vector<std::string> matches;  // names that matched, ascending byte order
+  std::vector<dir_match> matches;    // ascending byte order of their names
   size_t next = 0;
   const char* name = nullptr;        // the entry found last
+  const char* skipped_why = nullptr; // why the entry found last is skipped ("dangling link"); null for a file
 };
 
 // Starts a search for `pattern` (a DOS-form path whose last part may hold "*"
-// and "?"), collecting every match at once. Returns true and sets
+// and "?"), collecting every match at once (with attr_tell_skipped, also the
+// names skipped, in the same order). Returns true and sets
 // `search->name` when an entry matches; a drive-prefixed pattern, an empty last
 // part or a directory that cannot be opened match nothing. When nothing
 // matches, errno tells why: ENOENT, or why the directory could not be read.

@@ -90,6 +90,11 @@ bool stdin_input_ended() {
   return source == key_source::ended || (terminal_hung_up && !terminal_has_pending());
 }
 
+bool stdin_keys_scripted() {
+  if (source == key_source::unknown) stdin_keys_learn();
+  return source == key_source::stream;
+}
+
 void stdin_wait_for_input() {
   if (source == key_source::unknown) stdin_keys_learn();
   if (stdin_input_ended() || stream_pushed_back >= 0) return;

@@ -21,6 +21,10 @@ int stdin_key_poll();
 // a terminal that hung up): no key will ever come.
 bool stdin_input_ended();
 
+// True where standard input is a pipe or file that is read for keys: a
+// script of keys, each taken in order.
+bool stdin_keys_scripted();
+
 // Blocks until a key may be waiting or a short while has passed, without
 // spinning the processor.
 void stdin_wait_for_input();

@@ -31,6 +31,9 @@ struct presenter {
   void (*wait_for_input)();
   // True once no key will ever come.
   bool (*input_ended)();
+  // True where the keys are a script (a pipe or file on standard input):
+  // every key is taken in order, none dropped as typed ahead.
+  bool (*keys_scripted)();
   // Gives back what the presenter holds (a window); at the end of the run.
   void (*close)();
 };

@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "output/bmp.h"
+#include "output/picture_writer.h"
+#include "stream/le_bytes.h"
+
+// Field offsets in the 54-byte file and info header.
+constexpr int bf_size = 2;
+constexpr int bf_off_bits = 10;
+constexpr int bi_width = 18;
+constexpr int bi_height = 22;
+constexpr int bi_bit_count = 28;
+constexpr int bi_size_image = 34;
+
+// A row of the file: 4-bit pixels with the left one in the high nibble, and
+// the stride's fill.
+static void pack_row(const uint8_t* indexes, int width, int bits, uint8_t* out, int stride) {
+  std::memset(out, 0, static_cast<size_t>(stride));
+  if (bits == 8) {
+    std::memcpy(out, indexes, static_cast<size_t>(width));
+    return;
+  }
+  // Only the whole bytes a 4-bit row holds: an odd width's last pixel has none.
+  for (int i = 0; i < width / 2; ++i) out[i] = static_cast<uint8_t>(indexes[2 * i] << 4 | indexes[2 * i + 1]);
+}
+
+static bool write_bmp(const picture_image& image, const byte_sink& sink) {
+  const int w = image.width;
+  const int colours = image.bits == 4 ? 16 : 256;
+  const int stride = image.bits == 4 ? bmp_stride_4bpp(w) : bmp_stride_8bpp(w);
+  const uint32_t pixels_offset = 54 + 4 * static_cast<uint32_t>(colours);
+  const uint32_t size_image = static_cast<uint32_t>(2 * image.height) * static_cast<uint32_t>(stride);
+
+  uint8_t head[54 + 256 * 4] = {};
+  std::memcpy(head, bmp_header_template, 54);
+  write_le32(head + bf_size, pixels_offset + size_image);
+  write_le32(head + bf_off_bits, pixels_offset);
+  write_le32(head + bi_width, static_cast<uint32_t>(w));
+  write_le32(head + bi_height, static_cast<uint32_t>(2 * image.height));
+  write_le16(head + bi_bit_count, static_cast<uint16_t>(image.bits == 4 ? 4 : 8));
+  write_le32(head + bi_size_image, size_image);
+  widen_picture_table(image, head + 54);
+  if (!sink.put(head, pixels_offset)) return false;
+
+  // Rows bottom-up, each twice, in writes of many rows.
+  const size_t rows_a_write = static_cast<size_t>(std::max(1, 65536 / std::max(1, 2 * stride)));
+  std::vector<uint8_t> buffer(rows_a_write * 2 * static_cast<size_t>(stride));
+  size_t filled = 0;
+  for (int y = image.height - 1; y >= 0; --y) {
+    uint8_t* at = buffer.data() + filled;
+    pack_row(image.row(y), w, image.bits, at, stride);
+    std::memcpy(at + stride, at, static_cast<size_t>(stride));
+    filled += 2 * static_cast<size_t>(stride);
+    if (filled == buffer.size() || y == 0) {
+      if (!sink.put(buffer.data(), filled)) return false;
+      filled = 0;
+    }
+  }
+  return true;
+}
+
+const picture_writer bmp_writer = {".bmp", write_bmp};

@@ -112,15 +112,6 @@ void write_problem(const char* file, const char* reason) {
   std::fprintf(stderr, "datvista: %s: %s\n", shown, reason);
 }
 
-void read_archive(FILE* stream, int64_t at, std::span<uint8_t> out) {
-  constexpr size_t piece = 32768;
-  for (size_t done = 0; done < out.size(); done += piece) {
-    const size_t length = std::min(piece, out.size() - done);
-    cache_seek(stream, at + static_cast<int64_t>(done), 0);
-    cache_read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
-  }
-}
-
 put_archive& begin_archive(const archive_catalogue& catalogue) {
   put_archive& a = job.archives.emplace_back();
   a.path = catalogue.path;
@@ -148,7 +139,7 @@ outcome check_one(run_context*, const archive_catalogue& catalogue) {
   names.prefix = picture_prefix(catalogue.name, !catalogue.pictures.empty() && catalogue.pictures[0].number < 0);
   const std::vector<picture_offer> offers = offer_pictures(job.folder, names.pictures);
   FILE* stream = catalogue.stream;
-  const original_reader original = [stream](int64_t at, std::span<uint8_t> bytes) { read_archive(stream, at, bytes); };
+  const original_reader original = [stream](int64_t at, std::span<uint8_t> bytes) { cache_read_at(stream, at, bytes); };
   const picture_reader reader = [](const std::string& path, const picture_size& wanted, picture_file& out) {
     return read_picture_file(path.c_str(), wanted, out);
   };

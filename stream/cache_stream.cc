@@ -1,5 +1,7 @@
 #include "stream/cache_stream.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -131,4 +133,13 @@ const cache_state& cache_stream_state() { return state; }
 void cache_stream_reset() {
   archive_stream = nullptr;
   state = cache_state{};
+}
+
+void cache_read_at(FILE* stream, int64_t offset, std::span<uint8_t> out) {
+  constexpr size_t piece = 32768;
+  for (size_t done = 0; done < out.size(); done += piece) {
+    const size_t length = std::min(piece, out.size() - done);
+    cache_seek(stream, offset + static_cast<int64_t>(done), 0);
+    cache_read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
+  }
 }

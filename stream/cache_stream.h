@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "platform/ml_ems.h"
 
@@ -39,6 +40,10 @@ uint16_t cache_read(void* buffer, uint16_t size, uint16_t count, FILE* stream);
 // Reads `bytes` bytes; those the stream does not deliver (past the end of the
 // archive) read as zero.
 void cache_read_zero_filled(FILE* stream, void* buffer, uint16_t bytes);
+
+// Reads out.size() bytes from `offset` on, of any length (in pieces the
+// 16-bit reads take); those past the end of the archive read as zero.
+void cache_read_at(FILE* stream, int64_t offset, std::span<uint8_t> out);
 
 // Positions the stream (origin 0 start, 1 current, 2 end). On the cached stream
 // any position from 0 up is accepted (0), a negative one refused (-1).

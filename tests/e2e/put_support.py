@@ -65,6 +65,16 @@ def refused_stderr(lines):
     return "".join("datvista: %s\n" % line for line in list(lines) + [end]).encode()
 
 
+def fresh_folder(work, name, files=None):
+    """The folder `name` under `work`, made anew, holding `files` (name: bytes)."""
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    for file, data in (files or {}).items():
+        write(os.path.join(folder, file), data)
+    return folder
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()

@@ -262,11 +262,7 @@ class Refusals(unittest.TestCase):
 
     def put_files(self, files):
         """--put of `files` (name: bytes) alone in a fresh picture folder."""
-        folder = os.path.join(self.work, "edited")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.mkdir(folder)
-        for name, data in files.items():
-            write(os.path.join(folder, name), data)
+        support.fresh_folder(self.work, "edited", files)
         return put(self.work, "in/*.DAT", "edited", "out")
 
     def check_refused(self, files, problems):
@@ -484,14 +480,8 @@ class PictureNames(unittest.TestCase):
         support.convert(cls.work, "in/*.DAT", "pics")
 
     def folder_of(self, files):
-        folder = os.path.join(self.work, "edited")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.mkdir(folder)
-        for name, data in files.items():
-            write(os.path.join(folder, name), data)
-        out = os.path.join(self.work, "out")
-        shutil.rmtree(out, ignore_errors=True)
-        os.mkdir(out)
+        support.fresh_folder(self.work, "edited", files)
+        support.fresh_folder(self.work, "out")
 
     def edited(self, name, kind="BMP"):
         with Image.open(os.path.join(self.work, "pics", name)) as image:

@@ -60,15 +60,6 @@ void check(bool holds, const char* what) {
   if (!holds) fuzz_run::fail(what, "put_fuzz");
 }
 
-void read_at(FILE* stream, int64_t at, std::span<uint8_t> out) {
-  constexpr size_t piece = 32768;
-  for (size_t done = 0; done < out.size(); done += piece) {
-    const size_t length = std::min(piece, out.size() - done);
-    cache_seek(stream, at + static_cast<int64_t>(done), 0);
-    cache_read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
-  }
-}
-
 // A picture as the archive (or the copy) holds it, as the converter reads it.
 struct held_picture {
   std::vector<uint8_t> indexes;
@@ -221,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static archive_catalogue catalogue;
   fuzz_read(kind, path, &catalogue);
   FILE* stream = catalogue.stream;
-  const auto read_original = [stream](int64_t at, std::span<uint8_t> out) { read_at(stream, at, out); };
+  const auto read_original = [stream](int64_t at, std::span<uint8_t> out) { cache_read_at(stream, at, out); };
 
   // The picture files, by path "p/NAME", and each picture's offer.
   std::map<std::string, bytes> files;

@@ -304,6 +304,42 @@ class RealEditors(unittest.TestCase):
                            capture_output=True, timeout=120, env=dict(os.environ, HOME=self.work))
         self.round_trip(save)
 
+    @unittest.skipUnless(gimp(), "GIMP is not installed (its round trip is measured where it is)")
+    def test_gimp_on_an_exported_picture_with_transparent_entries(self):
+        # A TIM whose table holds 0x0000 and 0x8000, exported (tRNS), opened
+        # in GIMP (with an alpha channel: it exports a palette of one more
+        # entry, the others moved up), erased in one place and filled with
+        # black in another, exported again: the erased pixels take the entry
+        # 0x0000, the black ones 0x8000, and the picture shows its file.
+        work = e2e_util.scratch_dir(self, "put-gimp-")
+        write(os.path.join(work, "TITLE.DAT"), support.tim(8, 16, 10, 1, 7, SPECIAL))
+        exported = support.fresh_folder(work, "pictures")
+        done = subprocess.run([e2e_util.BIN, "--export", "TITLE.DAT", "pictures"], cwd=work, env=support.environment(),
+                              capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        png = os.path.join(exported, "TITLE.png")
+        script = ('(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "%s" "%s")))'
+                  ' (drawable (car (gimp-image-get-active-drawable image))))'
+                  ' (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 0 8 4) (gimp-drawable-edit-clear drawable)'
+                  " (gimp-context-set-foreground '(0 0 0))"
+                  ' (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 8 0 8 4)'
+                  ' (gimp-drawable-edit-fill drawable FILL-FOREGROUND) (gimp-selection-none image)'
+                  ' (file-png-save-defaults RUN-NONINTERACTIVE image drawable "%s" "%s") (gimp-image-delete image))'
+                  % (png, png, png, png))
+        subprocess.run([gimp(), "-i", "-n", "-f", "-d", "-b", script, "-b", "(gimp-quit 0)"], check=True,
+                       capture_output=True, timeout=120, env=dict(os.environ, HOME=work))
+        support.fresh_folder(work, "new")
+        done = put(work, "TITLE.DAT", "pictures", "new")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertIn(b"TITLE.DAT\t1 file: 1 picture replaced\n", done.stdout)
+        copy = read(os.path.join(work, "new", "TITLE.DAT"))
+        pixels_at = 20 + 512 + 12
+        for (x0, word) in ((0, 0x0000), (8, 0x8000)):
+            for y in range(4):
+                for x in range(x0, x0 + 8):
+                    index = copy[pixels_at + 32 * y + x]
+                    self.assertEqual(struct.unpack_from("<H", copy, 20 + 2 * index)[0], word, (x, y))
+
 
 if __name__ == "__main__":
     e2e_util.main()

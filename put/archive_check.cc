@@ -34,7 +34,6 @@ struct member {
 struct shown_by_file {
   std::vector<uint16_t> table;
   std::vector<uint8_t> indexes;  // empty where no other picture shows its pixels
-  std::vector<bool> uses;        // the entries its pixels show, where `indexes` is empty
 };
 
 // What the check of one archive keeps while it goes.
@@ -289,12 +288,7 @@ void check_group(archive_work& work, const std::vector<int>& group, const std::v
     if (gather_member(work, m)) ++work.out.pictures_replaced;
     shown_by_file& shown = work.shown[m.picture];
     shown.table = m.mapped.table;
-    if (shows_shared_pixels[static_cast<size_t>(m.picture)]) {
-      shown.indexes = std::move(m.mapped.indexes);
-    } else {
-      shown.uses.assign(shown.table.size(), false);
-      for (uint8_t index : m.mapped.indexes) shown.uses[index] = true;
-    }
+    if (shows_shared_pixels[static_cast<size_t>(m.picture)]) shown.indexes = std::move(m.mapped.indexes);
   }
 }
 
@@ -367,9 +361,20 @@ void tell_what_changes(archive_work& work) {
     }
     bool shows_otherwise = false;
     if (own_pixels) {
+      // Only where another file changed an entry of its table: does a pixel
+      // show it?
       const shown_by_file& shown = by_file->second;
-      for (size_t e = 0; e < shown.uses.size() && !shows_otherwise; ++e)
-        shows_otherwise = shown.uses[e] && shown.table[e] != new_table[e];
+      bool other[256] = {};
+      bool any = false;
+      for (size_t e = 0; e < shown.table.size(); ++e) any |= other[e] = shown.table[e] != new_table[e];
+      if (any) {
+        read_stored(work, static_cast<int>(i), pixel_bytes, table_bytes, indexes, table);
+        new_bytes = pixel_bytes;
+        apply_changes(changes, p.pixels_at, new_bytes);
+        new_indexes.resize(indexes.size());
+        unpack_indexes(new_bytes, p.width, p.height, p.bits, new_indexes);
+        for (size_t at = 0; at < new_indexes.size() && !shows_otherwise; ++at) shows_otherwise = other[new_indexes[at]];
+      }
     } else {
       const std::vector<uint16_t>& want_table = filed ? by_file->second.table : table;
       const std::vector<uint8_t>& want = filed ? by_file->second.indexes : indexes;

@@ -84,12 +84,33 @@ put_status read_alpha(const picture_file& file, const stored_picture& stored, in
   return {};
 }
 
-// The entries of an indexed file's palette that its pixels show.
-void used_entries(const picture_file& file, const stored_picture& stored, int step, bool (&used)[256]) {
-  for (int r = 0; r < stored.height; ++r) {
-    const uint8_t* row = file.row(r * step);
-    for (int x = 0; x < stored.width; ++x) used[row[x]] = true;
+// The entries of an indexed file's palette that count as shown by its
+// pixels: each that shows as the table's entry of its index (whether a pixel
+// shows it changes nothing), and each other one that a pixel shows, looked
+// for until all are found. False where every entry shows as the table's.
+bool entries_shown(const picture_file& file, const stored_picture& stored, int step, bool alpha_speaks,
+                   bool (&used)[256]) {
+  bool looked_for[256] = {};
+  size_t left = 0;
+  for (size_t i = 0; i < file.table.size(); ++i) {
+    if (i < stored.table.size() && shows(colour_key(file.table[i], alpha_speaks), stored.table[i], alpha_speaks)) {
+      used[i] = true;
+    } else {
+      looked_for[i] = true;
+      ++left;
+    }
   }
+  const bool any = left > 0;
+  for (int r = 0; r < stored.height && left > 0; ++r) {
+    const uint8_t* row = file.row(r * step);
+    for (int x = 0; x < stored.width && left > 0; ++x) {
+      if (!looked_for[row[x]]) continue;
+      looked_for[row[x]] = false;
+      used[row[x]] = true;
+      --left;
+    }
+  }
+  return any;
 }
 
 // In place: the entries the file's pixels show keep the table's order (each
@@ -295,14 +316,8 @@ put_status map_file(const picture_file& file, const stored_picture& stored, mapp
   mapped_picture m;
   m.indexes.resize(stored.indexes.size());
   m.table.assign(stored.table.begin(), stored.table.end());
-  // The entries the pixels show matter only where the palette is not the
-  // table's own (as -c writes it): then every entry is taken as shown.
   bool used[256] = {};
-  bool palette_is_table = file.indexed && file.table.size() <= stored.table.size();
-  for (size_t i = 0; palette_is_table && i < file.table.size(); ++i)
-    palette_is_table = shows(colour_key(file.table[i], alpha_speaks), stored.table[i], alpha_speaks);
-  if (palette_is_table) std::fill(std::begin(used), std::end(used), true);
-  else if (file.indexed) used_entries(file, stored, step, used);
+  const bool palette_is_table = file.indexed && !entries_shown(file, stored, step, alpha_speaks, used);
   if (way == mapping_way::as_the_file_says && !palette_is_table &&
       keeps_order_in_place(file, stored, step, alpha_speaks, used)) {
     take_in_place(file, stored, step, alpha_speaks, used, m);

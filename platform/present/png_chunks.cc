@@ -11,6 +11,10 @@ void png_put_be32(uint8_t* at, uint32_t value) {
   at[3] = static_cast<uint8_t>(value);
 }
 
+uint32_t png_get_be32(const uint8_t* at) {
+  return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
 uint8_t* png_close_chunk(uint8_t* at, const char type[4], size_t length) {
   png_put_be32(at, static_cast<uint32_t>(length));
   std::memcpy(at + 4, type, 4);

@@ -12,6 +12,7 @@ constexpr uint8_t png_signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr size_t png_chunk_overhead = 12;
 
 void png_put_be32(uint8_t* at, uint32_t value);
+uint32_t png_get_be32(const uint8_t* at);
 
 // Fills in the length, type and CRC of the chunk at `at` whose `length` data
 // bytes are already in place after its 8-byte head; where the next one goes.

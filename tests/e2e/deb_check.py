@@ -81,7 +81,8 @@ class DebPackage(unittest.TestCase):
         # dpkg-shlibdeps names the libraries the program links.
         self.assertRegex(fields.get("Depends", ""), r"\blibsdl2-[\w.-]+ \(>= [^)]+\)")
         self.assertRegex(fields.get("Depends", ""), r"\blibdeflate[\w.-]* \(>= [^)]+\)")
-        self.assertRegex(fields.get("Depends", ""), r"\blibpng16-16[\w.-]* \(>= [^)]+\)")
+        # PNGs are read by the program's own decoder, over libdeflate.
+        self.assertNotRegex(fields.get("Depends", ""), r"\blibpng")
         summary, _, long_description = fields.get("Description", "").partition("\n")
         self.assertTrue(summary)
         self.assertGreater(len(long_description.split()), 10)

@@ -336,25 +336,14 @@ class Refusals(unittest.TestCase):
             ("neither BMP nor PNG", {"BG00.bmp": b"GIF89a" + bytes(100)},
              ["BG00.bmp: neither a BMP nor a PNG file"]),
             ("a corrupt PNG", {"BG00.png": unknown_colour[:40] + bytes(8) + unknown_colour[48:]},
-             None),
+             ["BG00.png: corrupt PNG: the chunk at byte 33 has no name of four letters"]),
             ("each problem its line", {"BG00.bmp": small, "ITEM00.bmp": index_16},
              ["BG00.bmp: is 64 x 28: this picture takes 640 x 288 (as converted, each row twice) or 640 x 144",
               no_entry]),
         ]
         for what, files, problems in cases:
             with self.subTest(what):
-                if problems is None:
-                    problems = ["BG00.png: " + self.corrupt_png_reason(files)]
                 self.check_refused(files, problems)
-
-    def corrupt_png_reason(self, files):
-        """The reason a corrupt PNG is refused with: libpng's words, whatever
-        its version says; it must name what is wrong."""
-        line = self.put_files(files).stderr.decode().splitlines()[0]
-        self.assertTrue(line.startswith("datvista: edited/BG00.png: "), line)
-        reason = line[len("datvista: edited/BG00.png: "):]
-        self.assertRegex(reason, r"(?i)png|crc|chunk")
-        return reason
 
     def test_files_of_shared_bytes_that_disagree(self):
         # JUKE's tables share pixels: JUKE00 and JUKE01 both redraw columns

@@ -167,6 +167,7 @@ void catalogue_close(archive_catalogue* catalogue) {
   catalogue->stream = nullptr;
 }
 
-void picture_name(const archive_catalogue& catalogue, const catalogue_picture& picture, char* out) {
-  picture_file_name(catalogue.name, picture.number, out);
+void picture_name(const archive_catalogue& catalogue, const catalogue_picture& picture, char* out,
+                  const char* extension) {
+  picture_file_name(catalogue.name, picture.number, out, extension);
 }

@@ -63,5 +63,7 @@ int64_t picture_pixel_bytes(const catalogue_picture& picture);
 // Bytes a picture needs: its pixels and its colour table.
 int64_t picture_bytes_needed(const catalogue_picture& picture);
 
-// The file name of a picture (room out_name_max + 1), as the converter writes it.
-void picture_name(const archive_catalogue& catalogue, const catalogue_picture& picture, char* out);
+// The file name of a picture (room out_name_max + 1), as the converter writes
+// it; `extension` (with its dot) for a file of another format.
+void picture_name(const archive_catalogue& catalogue, const catalogue_picture& picture, char* out,
+                  const char* extension = ".bmp");

@@ -42,6 +42,16 @@ static void add_count(char* out, size_t cap, size_t* at, bool* first, int count,
   *first = false;
 }
 
+void describe_picture_state(const catalogue_picture& picture, char* out, size_t cap) {
+  const int64_t needed = picture_bytes_needed(picture);
+  if (picture.bytes_held < needed) {
+    std::snprintf(out, cap, "cut short (%lld of %lld bytes)", static_cast<long long>(picture.bytes_held),
+                  static_cast<long long>(needed));
+  } else {
+    std::snprintf(out, cap, "ok");
+  }
+}
+
 void describe_damage(const archive_damage& d, char* out, size_t cap) {
   size_t at = 0;
   out[0] = 0;

@@ -23,6 +23,11 @@ archive_damage catalogue_damage(const archive_catalogue& catalogue);
 // True when there is anything to tell.
 bool is_damaged(const archive_damage& damage);
 
+// A picture's state as the listing and the gallery give it: "ok", or "cut
+// short (HELD of NEEDED bytes)" for one whose bytes the archive does not all
+// hold.
+void describe_picture_state(const catalogue_picture& picture, char* out, size_t cap);
+
 // The damage in words, and what was done about it, for the line on standard
 // error: "cut short (0 of 30,950,400 bytes): 780 pictures black".
 void describe_damage(const archive_damage& damage, char* out, size_t cap);

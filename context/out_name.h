@@ -13,8 +13,9 @@ constexpr size_t out_path_size = host_path_max + 2 + out_name_max + 1;
 // path split cuts it, at most 8 characters): -1 gives `base` + ".bmp", any
 // other number the first 6 characters of `base`, the number in lower-case
 // hexadecimal with at least two digits, and ".bmp". Numbers are never negative
-// but for -1. `out` holds out_name_max + 1 bytes.
-void picture_file_name(const char* base, int number, char* out);
+// but for -1. `extension` (at most 4 characters, with its dot) replaces
+// ".bmp" for files of another format. `out` holds out_name_max + 1 bytes.
+void picture_file_name(const char* base, int number, char* out, const char* extension = ".bmp");
 
 // `out_dir` followed by `file_name`, in `out` (room out_path_size).
 void picture_path(const char* out_dir, const char* file_name, char* out);

@@ -42,6 +42,14 @@ TEST(PictureName, NamesEveryPictureBehindItsOutputFolder) {
   }
 }
 
+TEST(PictureName, AnotherFormatTakesItsExtension) {
+  char name[out_name_max + 1];
+  picture_file_name("TITLE", -1, name, ".png");
+  EXPECT_STREQ(name, "TITLE.png");
+  picture_file_name("SAVELOAD", 0x7fffffff, name, ".png");
+  EXPECT_STREQ(name, "SAVELO7fffffff.png");
+}
+
 TEST(PictureName, EachNameReplacesTheLastInItsBuffer) {
   char name[out_name_max + 1];
   picture_file_name("SAVELOAD", -1, name);

@@ -26,6 +26,7 @@ struct run_settings {
   bool beep_on_wait = true;                   // ring the bell before each wait
   bool convert_only = false;                  // converter mode: every picture saved unseen
   bool listing = false;                       // --list: the listing is all standard output holds
+  bool listing_json = false;                  // --list --json: its rows as JSON Lines
 };
 
 // What the screen code keeps from setup to restore, and the area the

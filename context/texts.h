@@ -5,8 +5,9 @@
 // that they stand on a line of their own after the archive's name.
 extern const char text_banner[];
 extern const char text_usage[];
-// Not one of the original texts: the keys the viewer takes on the host, which
-// --help prints after the usage text.
+// Not one of the original texts: the usage text's lines in English, and the
+// keys the viewer takes on the host, which --help prints after the usage text.
+extern const char text_usage_english[];
 extern const char text_host_keys[];
 extern const char text_host_commands[];  // the line --help adds after the usage text
 extern const char text_help_manual[];    // the line --help ends with, pointing to the manual

@@ -35,8 +35,9 @@ catalogue_picture picture(int number, int bits, int w, int h, int64_t pixels_at,
   return p;
 }
 
-TEST_F(ListArchive, AHeaderThenALinePerPicture) {
+archive_catalogue memo_catalogue() {
   archive_catalogue c;
+  std::snprintf(c.path, sizeof c.path, "in\\Memo.dat");
   std::snprintf(c.name, sizeof c.name, "Memo");
   std::snprintf(c.ext, sizeof c.ext, ".dat");
   c.layout = &layout_memo;
@@ -45,20 +46,71 @@ TEST_F(ListArchive, AHeaderThenALinePerPicture) {
       picture(0x1b, 8, 90, 161, 0x4234, 0x4034, 14490 + 511),  // one byte short
       picture(-1, 8, 4, 2, 0x1000000, 0xFFFFF8, 0),           // none held
   };
-  list_header();
-  run_context ctx;
-  EXPECT_EQ(list_archive(&ctx, c), outcome::go_on);
-  EXPECT_EQ(console_text,
-            "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n"
-            "Memo.dat\tMemo00.bmp\t252\t127\t4\t16\t0x74\t0x14\tok\n"
-            "Memo.dat\tMemo1b.bmp\t90\t161\t8\t256\t0x4234\t0x4034\tcut short (15001 of 15002 bytes)\n"
-            "Memo.dat\tMemo.bmp\t4\t2\t8\t256\t0x1000000\t0xfffff8\tcut short (0 of 520 bytes)\n");
+  return c;
 }
 
-TEST_F(ListArchive, AFileNoLayoutReadsIsOneUnsupportedLine) {
-  list_unsupported("README", ".DAT");
-  list_unsupported("X", "");
-  EXPECT_EQ(console_text, "README.DAT\t\t\t\t\t\t\t\tunsupported\nX\t\t\t\t\t\t\t\tunsupported\n");
+TEST_F(ListArchive, AHeaderThenALinePerPictureAndAFileGivingNoneInOne) {
+  run_context ctx;
+  list_header(&ctx);
+  EXPECT_EQ(list_archive(&ctx, memo_catalogue()), outcome::go_on);
+  archive_catalogue empty;
+  std::snprintf(empty.path, sizeof empty.path, "in/TITLE.DAT");
+  std::snprintf(empty.name, sizeof empty.name, "TITLE");
+  std::snprintf(empty.ext, sizeof empty.ext, ".DAT");
+  empty.layout = &layout_memo;
+  EXPECT_EQ(list_archive(&ctx, empty), outcome::go_on);
+  list_file_state(&ctx, "README", ".DAT", "in/README.DAT", "unsupported");
+  list_file_state(&ctx, "X", "", "X", "cannot be opened: Permission denied");
+  EXPECT_EQ(console_text,
+            "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\tpath\n"
+            "Memo.dat\tMemo00.bmp\t252\t127\t4\t16\t0x74\t0x14\tok\tin/Memo.dat\n"
+            "Memo.dat\tMemo1b.bmp\t90\t161\t8\t256\t0x4234\t0x4034\tcut short (15001 of 15002 bytes)\tin/Memo.dat\n"
+            "Memo.dat\tMemo.bmp\t4\t2\t8\t256\t0x1000000\t0xfffff8\tcut short (0 of 520 bytes)\tin/Memo.dat\n"
+            "TITLE.DAT\t\t\t\t\t\t\t\tno TIM image found\tin/TITLE.DAT\n"
+            "README.DAT\t\t\t\t\t\t\t\tunsupported\tin/README.DAT\n"
+            "X\t\t\t\t\t\t\t\tcannot be opened: Permission denied\tX\n");
+}
+
+TEST_F(ListArchive, JsonLinesHoldTheSameFields) {
+  run_context ctx;
+  ctx.settings.listing_json = true;
+  list_header(&ctx);
+  list_archive(&ctx, memo_catalogue());
+  list_file_state(&ctx, "README", ".DAT", "in/README.DAT", "unsupported");
+  const std::string first = console_text.substr(0, console_text.find('\n') + 1);
+  EXPECT_EQ(first,
+            "{\"archive\":\"Memo.dat\",\"picture\":\"Memo00.bmp\",\"width\":252,\"height\":127,\"bits\":4,"
+            "\"colours\":16,\"pixels\":116,\"table\":20,\"state\":\"ok\",\"path\":\"in/Memo.dat\"}\n")
+      << "no header line; offsets as numbers";
+  EXPECT_NE(console_text.find("\"pixels\":16777216,\"table\":16777208,\"state\":\"cut short (0 of 520 bytes)\""),
+            std::string::npos);
+  EXPECT_TRUE(console_text.ends_with(
+      "{\"archive\":\"README.DAT\",\"picture\":null,\"width\":null,\"height\":null,\"bits\":null,\"colours\":null,"
+      "\"pixels\":null,\"table\":null,\"state\":\"unsupported\",\"path\":\"in/README.DAT\"}\n"));
+}
+
+// Names as they are shown, and JSON strings that stay JSON and UTF-8 in
+// every locale: quotes and backslashes escaped, a control character '?', a
+// byte that begins no UTF-8 character '?' (Shift-JIS too).
+TEST_F(ListArchive, NamesInJsonAreEscapedAndUtf8) {
+  const struct {
+    console_encoding encoding;
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {console_encoding::utf8, "in/a\"b\\c\x1b[2J\xE3\x81\x82.DAT", "in/a\\\"b/c?[2J\xE3\x81\x82.DAT"},
+      {console_encoding::utf8, "in/\xB1\xFF.DAT", "in/??.DAT"},
+      {console_encoding::shift_jis, "in/\x82\xA0\xB1.DAT", "in/???.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    console_text.clear();
+    console_set_encoding(c.encoding);
+    run_context ctx;
+    ctx.settings.listing_json = true;
+    list_file_state(&ctx, "X", ".DAT", c.path, "unsupported");
+    EXPECT_NE(console_text.find(std::string("\"path\":\"") + c.shown + "\"}\n"), std::string::npos) << console_text;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/picture_writer.h"
+#include "tests/sample_image.h"
 #include "stream/le_bytes.h"
 
 namespace {
@@ -22,18 +23,6 @@ bytes written(const picture_image& image) {
   return out;
 }
 
-// An asymmetric picture: every pixel differs from its neighbours and its mirror.
-picture_image sample(int bits, int width, int height) {
-  picture_image image;
-  image.width = width;
-  image.height = height;
-  image.bits = bits;
-  const int colours = bits == 4 ? 16 : 256;
-  for (int i = 0; i < width * height; ++i) image.indexes.push_back(static_cast<uint8_t>((i * 7 + i / width) % colours));
-  for (int i = 0; i < colours; ++i) image.colours.push_back(static_cast<uint16_t>(i | (31 - i % 32) << 5 | (i * 3 % 32) << 10 | (i & 1) << 15));
-  return image;
-}
-
 TEST(BmpWriter, HeaderFieldsAndTheWidenedTable) {
   struct {
     int bits, width, height;
@@ -41,7 +30,7 @@ TEST(BmpWriter, HeaderFieldsAndTheWidenedTable) {
   } cases[] = {{4, 5, 3, 64, 4}, {4, 8, 2, 64, 4}, {8, 6, 2, 1024, 8}, {8, 640, 1, 1024, 640}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.width << "x" << c.height);
-    const picture_image image = sample(c.bits, c.width, c.height);
+    const picture_image image = sample_image(c.bits, c.width, c.height);
     const bytes file = written(image);
     const uint32_t offset = 54 + c.table_bytes;
     const uint32_t size_image = c.stride * 2 * static_cast<uint32_t>(c.height);
@@ -71,7 +60,7 @@ TEST(BmpWriter, HeaderFieldsAndTheWidenedTable) {
 TEST(BmpWriter, RowsRunBottomUpEachTwiceLeftPixelHigh) {
   for (int bits : {4, 8}) {
     SCOPED_TRACE(bits);
-    const picture_image image = sample(bits, 5, 3);
+    const picture_image image = sample_image(bits, 5, 3);
     const bytes file = written(image);
     const size_t offset = read_le32(&file[10]);
     const size_t stride = bits == 4 ? 4 : 8;
@@ -98,7 +87,7 @@ TEST(BmpWriter, StopsWhereTheSinkRefuses) {
     ++*static_cast<int*>(context);
     return false;
   };
-  EXPECT_FALSE(bmp_writer.write(sample(8, 640, 200), byte_sink{refuse, &calls}));
+  EXPECT_FALSE(bmp_writer.write(sample_image(8, 640, 200), byte_sink{refuse, &calls}));
   EXPECT_EQ(calls, 1);
   EXPECT_STREQ(bmp_writer.extension, ".bmp");
 }

@@ -48,9 +48,10 @@ TEST_F(KeyPause, EachKeyGivesItsAnswer) {
     pause_answer result;
   } cases[] = {
       {'S', a::save},           {'s', a::save},           {'x', a::next},         {'\r', a::next},
-      {' ', a::next},           {'\0', a::next},          {'5', a::next},         {key_special, a::next},
+      {' ', a::next},           {'\0', a::next},          {'n', a::next},         {key_special, a::next},
       {key_right, a::next},     {key_down, a::next},      {key_left, a::previous}, {key_up, a::previous},
-      {key_backspace, a::previous}, {key_delete_char, a::previous}, {key_home, a::first}, {key_end, a::last},
+      {key_backspace, a::previous}, {key_delete_char, a::previous}, {'p', a::previous}, {'P', a::previous},
+      {key_home, a::first},     {'g', a::first},          {key_end, a::last},     {'G', a::last},
       {key_page_down, a::next_archive}, {key_page_up, a::archive_start}, {'q', a::stop}, {'Q', a::stop},
       {key_escape, a::stop},
   };
@@ -65,6 +66,54 @@ TEST_F(KeyPause, EachKeyGivesItsAnswer) {
     EXPECT_EQ(scripted_keys::state.shows, 1) << "the screen shown once, at the wait";
     EXPECT_STREQ(scripted_keys::state.caption.picture, "BG0a.bmp") << "shown at the run's place";
   }
+}
+
+// Digits at a wait make a count: g, G or Enter after it go to that picture;
+// any other key forgets it. The whole count is one wait: one bell, the
+// screen shown once.
+TEST_F(KeyPause, ACountThenGOrEnterGoesToThatPicture) {
+  using a = pause_answer;
+  const struct {
+    const char* keys;
+    pause_answer result;
+    int picture;  // for go_to
+  } cases[] = {
+      {"12g", a::go_to, 12},       {"7G", a::go_to, 7},          {"3\r", a::go_to, 3},  {"05\n", a::go_to, 5},
+      {"0g", a::go_to, 0},         {"1234567890123g", a::go_to, most_count},
+      {"3x", a::next, 0},          {"3S", a::save, 0},           {"42p", a::previous, 0},
+      {"2\x1b", a::stop, 0},       {"9", a::stop, 0},  // the input ends within the count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    console_text.clear();
+    scripted_keys::play("", c.keys);
+    int picture = 0;
+    EXPECT_EQ(key_pause(&ctx_, true, &picture), c.result);
+    EXPECT_EQ(picture, c.picture);
+    EXPECT_EQ(console_text, "\a");
+    EXPECT_EQ(scripted_keys::state.shows, 1);
+  }
+}
+
+// A pipe or file is a script: the key after a picture is the answer of its
+// wait, shown first, and the pause after a save takes none; a terminal's or
+// window's keys typed meanwhile are dropped (above).
+TEST_F(KeyPause, FromAPipeEveryKeyAnswersAWaitInOrder) {
+  scripted_keys::play_pipe("xS\x1b");
+  EXPECT_EQ(key_pause(&ctx_, true), pause_answer::next);
+  EXPECT_EQ(key_pause(&ctx_, true), pause_answer::save);
+  EXPECT_EQ(save_pause(&ctx_), pause_answer::next) << "the save's pause leaves the next key";
+  EXPECT_EQ(scripted_keys::state.shows, 3);
+  EXPECT_EQ(key_pause(&ctx_, true), pause_answer::stop);
+  EXPECT_EQ(scripted_keys::state.shows, 4) << "[ESC] answers a wait whose screen was shown";
+  EXPECT_EQ(console_text, "\a\a\a");
+
+  // A person's keys: the one typed during the save is looked at for a stop.
+  scripted_keys::play("\x1b", "");
+  EXPECT_EQ(save_pause(&ctx_), pause_answer::stop);
+  scripted_keys::play("n", "");
+  EXPECT_EQ(save_pause(&ctx_), pause_answer::next);
+  EXPECT_TRUE(scripted_keys::state.waiting.empty()) << "taken";
 }
 
 // Typed while the picture was drawn, [q] stops a viewer run as [ESC] does;

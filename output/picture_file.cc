@@ -17,16 +17,15 @@ bool into_file(void* context, const uint8_t* data, size_t size) {
   return sink->error == 0;
 }
 
-}  // namespace
-
-outcome write_picture_file(run_context* ctx, const picture_writer& writer, const picture_image& image,
-                           const char* path) {
+// Makes the file, lets `fill` write it through a sink, and places it.
+template <typename Fill>
+outcome write_whole(run_context* ctx, const char* path, Fill fill) {
   host& system = *ctx->io.system;
   whole_file file;
   if (int error = ctx->io.stream->create(path, &file))
     return fail_with(&ctx->error, text_cannot_create, path, system.error_text(error));
   file_sink sink{&system, &file};
-  if (!writer.write(image, byte_sink{into_file, &sink})) {
+  if (!fill(byte_sink{into_file, &sink})) {
     system.discard(file);
     return fail_with(&ctx->error, text_cannot_write, path, system.error_text(sink.error));
   }
@@ -40,4 +39,15 @@ outcome write_picture_file(run_context* ctx, const picture_writer& writer, const
       break;
   }
   return fail_with(&ctx->error, text_cannot_create, path, system.error_text(error));
+}
+
+}  // namespace
+
+outcome write_picture_file(run_context* ctx, const picture_writer& writer, const picture_image& image,
+                           const char* path) {
+  return write_whole(ctx, path, [&](const byte_sink& sink) { return writer.write(image, sink); });
+}
+
+outcome write_whole_file(run_context* ctx, const uint8_t* data, size_t size, const char* path) {
+  return write_whole(ctx, path, [&](const byte_sink& sink) { return sink.put(data, size); });
 }

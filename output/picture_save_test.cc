@@ -1,16 +1,15 @@
 #include "output/picture_save.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "context/texts.h"
 #include "stream/le_bytes.h"
+#include "tests/file_size_limit.h"
 #include "tests/picture_fixture.h"
 
 namespace picture_test {
@@ -111,24 +110,7 @@ struct full_disk_case {
 };
 void PrintTo(const full_disk_case& c, std::ostream* os) { *os << c.name; }
 
-class PictureSaveFullDisk : public PictureTest, public ::testing::WithParamInterface<full_disk_case> {
- protected:
-  void TearDown() override {
-    if (limited_) setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, SIG_DFL);
-    PictureTest::TearDown();
-  }
-  void limit_file_size(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before_), 0);
-    struct rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    limited_ = true;
-  }
-  struct rlimit before_ = {};
-  bool limited_ = false;
-};
+class PictureSaveFullDisk : public PictureTest, public ::testing::WithParamInterface<full_disk_case> {};
 
 TEST_P(PictureSaveFullDisk, FailsTheRunAndKeepsEarlierFilesWhole) {
   const full_disk_case& c = GetParam();
@@ -136,7 +118,7 @@ TEST_P(PictureSaveFullDisk, FailsTheRunAndKeepsEarlierFilesWhole) {
   FILE* stream = open_source(source);
   const std::string first = out("first.bmp");
   const std::string second = out("second.bmp");
-  limit_file_size(c.limit);
+  const file_size_limit limit(c.limit);
   EXPECT_EQ(save_picture(&ctx_, stream, picture_of(8, 4, 2, lead_in), first.c_str()), outcome::go_on);
   EXPECT_EQ(save_picture(&ctx_, stream, picture_of(8, c.w, c.h, lead_in + 8), second.c_str()), outcome::fail);
   expect_error(ctx_.error, text_cannot_write, second, EFBIG);

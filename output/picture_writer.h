@@ -24,3 +24,8 @@ struct picture_writer {
 // The converter's BMP: uncompressed, 4 or 8 bits as stored, every row twice,
 // bottom-up, the table widened as the converter widens it.
 extern const picture_writer bmp_writer;
+
+// The export's PNG: indexed, 4 or 8 bits as stored, at the archive's own
+// height, the whole table widened as the converter widens it, and alpha 0
+// for the entries that are 0x0000 (the PlayStation's transparent colour).
+extern const picture_writer png_writer;

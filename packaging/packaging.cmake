@@ -5,12 +5,19 @@
 
 install(TARGETS datvista RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page gets the project's version and is compressed as Debian wants
-# it: -9, and -n so that no name or time stamp makes two builds differ.
+# The manual page gets the project's version and the folder of the documents,
+# and is compressed as Debian wants it: -9, and -n so that no name or time
+# stamp makes two builds differ. The build's page names the documents under
+# the prefix configured; the page installed names them under the prefix it is
+# installed with (--prefix may differ), so the install makes it again.
 find_program(DATVISTA_GZIP gzip REQUIRED)
 set(DATVISTA_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(DATVISTA_MAN_PAGE ${DATVISTA_PACKAGING_DIR}/datvista.1)
-configure_file(${PROJECT_SOURCE_DIR}/docs/datvista.1 ${DATVISTA_MAN_PAGE} @ONLY)
+set(DATVISTA_MAN_TEMPLATE ${DATVISTA_PACKAGING_DIR}/datvista.1.in)
+set(DATVISTA_DOC_DIR "@DATVISTA_DOC_DIR@")
+configure_file(${PROJECT_SOURCE_DIR}/docs/datvista.1 ${DATVISTA_MAN_TEMPLATE} @ONLY)
+set(DATVISTA_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+configure_file(${DATVISTA_MAN_TEMPLATE} ${DATVISTA_MAN_PAGE} @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${DATVISTA_PACKAGING_DIR}/changelog COPYONLY)
 add_custom_command(OUTPUT ${DATVISTA_MAN_PAGE}.gz
   COMMAND ${DATVISTA_GZIP} -9nkf ${DATVISTA_MAN_PAGE}
@@ -21,7 +28,24 @@ add_custom_command(OUTPUT ${DATVISTA_PACKAGING_DIR}/changelog.gz
 add_custom_target(datvista_docs ALL
   DEPENDS ${DATVISTA_MAN_PAGE}.gz ${DATVISTA_PACKAGING_DIR}/changelog.gz)
 
-install(FILES ${DATVISTA_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The documents' folder as the install places it: CPack installs under a
+# staging folder of its own, the package's prefix given apart.
+set(DATVISTA_INSTALLED_PAGE ${DATVISTA_PACKAGING_DIR}/installed/datvista.1)
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(CPACK_PACKAGING_INSTALL_PREFIX)
+    set(prefix \"\${CPACK_PACKAGING_INSTALL_PREFIX}\")
+  endif()
+  set(doc_dir \"${CMAKE_INSTALL_DOCDIR}\")
+  if(NOT IS_ABSOLUTE \"\${doc_dir}\")
+    set(doc_dir \"\${prefix}/\${doc_dir}\")
+  endif()
+  file(READ \"${DATVISTA_MAN_TEMPLATE}\" page)
+  string(REPLACE \"@DATVISTA_DOC_DIR@\" \"\${doc_dir}\" page \"\${page}\")
+  file(WRITE \"${DATVISTA_INSTALLED_PAGE}\" \"\${page}\")
+  execute_process(COMMAND \"${DATVISTA_GZIP}\" -9nf \"${DATVISTA_INSTALLED_PAGE}\" COMMAND_ERROR_IS_FATAL ANY)
+")
+install(FILES ${DATVISTA_INSTALLED_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The files under docs/ that the README links to, beside it, so that its

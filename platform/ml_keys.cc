@@ -7,8 +7,12 @@ int ml_key_poll(presenter& screen, screen_status* status) {
 
 int ml_key_wait(presenter& screen, const picture_caption& shown, screen_status* status) {
   *status = screen.show(shown);
+  if (!status->ok()) return key_screen_failed;
+  return ml_key_wait_more(screen, status);
+}
+
+int ml_key_wait_more(presenter& screen, screen_status* status) {
   for (;;) {
-    if (!status->ok()) return key_screen_failed;
     int key = screen.poll_key(status);
     if (!status->ok()) return key_screen_failed;
     if (key >= 0) return key;
@@ -16,6 +20,8 @@ int ml_key_wait(presenter& screen, const picture_caption& shown, screen_status* 
     screen.wait_for_input();
   }
 }
+
+bool ml_keys_scripted(presenter& screen) { return screen.keys_are_script(); }
 
 bool ml_present_screen(presenter& screen, const picture_caption& shown, screen_status* status) {
   *status = screen.show(shown);

@@ -21,6 +21,15 @@ int ml_key_poll(presenter& screen, screen_status* status);
 // come.
 int ml_key_wait(presenter& screen, const picture_caption& shown, screen_status* status);
 
+// The next key of a wait that goes on (after a digit of a count): blocks as
+// ml_key_wait does, without showing the monitor again.
+int ml_key_wait_more(presenter& screen, screen_status* status);
+
+// True where the keys are a script (a pipe or file on standard input, read
+// by a viewer run): each key answers one wait, in order, and none is dropped
+// as typed ahead. False for a terminal and a window, whose keys a person types.
+bool ml_keys_scripted(presenter& screen);
+
 // A pause that does not wait: the presenter shows the monitor as it is.
 // False once the presenter cannot go on.
 bool ml_present_screen(presenter& screen, const picture_caption& shown, screen_status* status);

@@ -1,5 +1,6 @@
 #include "run/command_words.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,37 +50,76 @@ std::string shell_quoted(const std::string& word) {
   return quoted;
 }
 
-std::string suggested_pattern(int count, const char* const* names) {
-  const std::string folder = folder_of(names[0]);
-  // The extensions of the names in the first one's folder: one shared, or
-  // none among them, or several ("*").
-  bool any = false, mixed = false;
-  std::string shared;
-  auto take = [&](const std::string& name) {
-    const std::string ext = extension_of(name);
-    if (!any) {
-      shared = ext;
-      any = true;
-    } else if (!same_extension(ext, shared)) {
-      mixed = true;
-    }
-  };
-  const int before_last = count > 1 ? count - 1 : count;
-  for (int i = 0; i < before_last; ++i) {
-    if (folder_of(names[i]) == folder) take(names[i]);
+// The base name of a name's last part: before the last dot of it.
+static std::string base_of(const std::string& name) {
+  const std::string last = name.substr(folder_of(name).size());
+  return last.substr(0, last.rfind('.'));
+}
+
+// How many characters `a` and `b` begin with alike, without regard to
+// letter case, as the walk matches them; a character that the console would
+// not show as it is, or that a pattern reads as a wildcard, ends it.
+static size_t common_start(const std::string& a, const std::string& b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && ascii_lower(a[n]) == ascii_lower(b[n])) {
+    const unsigned char c = static_cast<unsigned char>(a[n]);
+    if (c < 0x20 || c == 0x7F || c == '*' || c == '?') break;
+    ++n;
   }
-  // The last name counts only where it is one of them, not the output folder.
-  const std::string last = names[count - 1];
-  if (count > 1 && !mixed && folder_of(last) == folder && same_extension(extension_of(last), shared)) take(last);
-  std::string pattern = folder;
-  pattern += '*';
+  return n;
+}
+
+// The pattern that gave `given` (names in one folder, at least one): the
+// folder, their base names' common beginning and "*" (the beginning alone
+// where it is each base name whole and the extensions differ), and their
+// shared extension, or ".*" where they differ. One name alone tells no
+// beginning.
+static std::string rebuilt_pattern(const std::vector<std::string>& given) {
+  const std::string folder = folder_of(given[0]);
+  const std::string first_base = base_of(given[0]);
+  size_t start = given.size() > 1 ? first_base.size() : 0;
+  bool mixed = false;
+  for (const std::string& name : given) {
+    start = std::min(start, common_start(first_base, base_of(name)));
+    mixed = mixed || !same_extension(extension_of(name), extension_of(given[0]));
+  }
+  bool each_whole = true;
+  for (const std::string& name : given) each_whole = each_whole && base_of(name).size() == start;
+  std::string pattern = folder + first_base.substr(0, start);
+  if (!each_whole || !mixed) pattern += '*';
+  const std::string shared = extension_of(given[0]);
   if (mixed) {
     pattern += ".*";
   } else if (!shared.empty()) {
     pattern += '.';
     pattern += shared;
   }
-  return shell_quoted(pattern);
+  return pattern;
+}
+
+// Of `names`, those in the first one's folder, each once: a pattern's names
+// share it, and the shell gives none twice.
+static std::vector<std::string> in_first_folder(const std::vector<std::string>& names) {
+  std::vector<std::string> given;
+  for (const std::string& name : names)
+    if (folder_of(name) == folder_of(names[0]) && std::find(given.begin(), given.end(), name) == given.end())
+      given.push_back(name);
+  return given;
+}
+
+std::string suggested_pattern(int count, const char* const* names) {
+  // The last name is one of them only where it shares their extension (else
+  // it is the output folder).
+  const int before_last = count > 1 ? count - 1 : count;
+  std::vector<std::string> given = in_first_folder(std::vector<std::string>(names, names + before_last));
+  bool mixed = false;
+  for (const std::string& name : given) mixed = mixed || !same_extension(extension_of(name), extension_of(given[0]));
+  const std::string last = names[count - 1];
+  if (count > 1 && !mixed && std::find(given.begin(), given.end(), last) == given.end() &&
+      folder_of(last) == folder_of(given[0]) &&
+      same_extension(extension_of(last), extension_of(given[0])))
+    given.push_back(last);
+  return shell_quoted(rebuilt_pattern(given));
 }
 
 // The words joined by blanks, each quoted for the shell.
@@ -90,6 +130,21 @@ static std::string command_of(const std::vector<const char*>& words) {
     line += shell_quoted(word);
   }
   return line;
+}
+
+std::string command_with_pattern(const std::vector<std::string>& lead, const std::vector<std::string>& names,
+                                 const std::vector<std::string>& tail) {
+  const std::string pattern = rebuilt_pattern(in_first_folder(names));
+  std::vector<const char*> words;
+  for (const std::string& word : lead) words.push_back(word.c_str());
+  words.push_back(pattern.c_str());
+  for (const std::string& word : tail) words.push_back(word.c_str());
+  return command_of(words);
+}
+
+std::string expanded_pattern_hint(const std::vector<std::string>& lead, const std::vector<std::string>& names,
+                                  const std::vector<std::string>& tail) {
+  return std::to_string(names.size()) + " names given; quote the pattern: " + command_with_pattern(lead, names, tail);
 }
 
 std::string misplaced_words(int count, const char* const* words) {

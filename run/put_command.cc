@@ -12,12 +12,15 @@
 #include "platform/host/dos_path.h"
 #include "put/archive_check.h"
 #include "put/archive_copy.h"
+#include "run/command_words.h"
+#include "run/command_words.h"
 #include "run/quit.h"
 #include "run/walk.h"
 
 namespace {
 
-constexpr char usage_line[] = "--put takes a pattern and two folders: datvista --put 'game/*.DAT' pictures out";
+constexpr char usage_start[] = "--put takes a pattern and two folders: ";
+constexpr char usage_example[] = "datvista --put 'game/*.DAT' pictures out";
 
 // An archive as the checking pass saw it.
 struct put_archive {
@@ -162,12 +165,19 @@ bool take_folder(run_context* ctx, const char* word, std::string* folder, entry_
 }  // namespace
 
 int run_put(run_context* ctx, int argc, char** argv) {
-  if (argc != 5) return end_refused(ctx->io, usage_line, exit_usage);
+  if (argc > 5) {
+    // The shell expanded the pattern: the names before the two folders.
+    const std::vector<std::string> names(argv + 2, argv + argc - 2);
+    const std::string hint = expanded_pattern_hint({"datvista", "--put"}, names, {argv[argc - 2], argv[argc - 1]});
+    return end_refused(ctx->io, (usage_start + hint).c_str(), exit_usage);
+  }
+  const std::string usage_line = std::string(usage_start) + usage_example;
+  if (argc != 5) return end_refused(ctx->io, usage_line.c_str(), exit_usage);
   put_job job;
   entry_facts pictures_seen;
   if (!take_folder(ctx, argv[3], &job.pictures, &pictures_seen) ||
       !take_folder(ctx, argv[4], &job.out_dir, &job.out_seen))
-    return end_refused(ctx->io, usage_line, exit_usage);
+    return end_refused(ctx->io, usage_line.c_str(), exit_usage);
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "context/out_name.h"
 #include "context/run_context.h"
@@ -19,6 +20,7 @@
 #include "platform/ml_ems.h"
 #include "platform/present/presenter.h"
 #include "run/command_words.h"
+#include "run/export_command.h"
 #include "run/put_command.h"
 #include "run/quit.h"
 #include "run/walk.h"
@@ -38,6 +40,7 @@ static bool asks_version(const char* word) { return std::strcmp(word, "--version
 static int answer_help(run_context* ctx) {
   console& out = *ctx->io.out;
   out.write(text_usage);
+  out.write(text_usage_english);
   out.write(text_host_keys);
   out.write(text_host_commands);
   out.write("\n");
@@ -74,12 +77,8 @@ static outcome refuse_out_dir(run_context* ctx, const char* message, const char*
   return fail_with(&ctx->error, message, word, why.c_str());
 }
 
-// Fills out_dir from the output directory word: a bare drive ("A:") as it is,
-// anything else with one trailing "\" (or "/", as host users type it) taken
-// off, looked up as a folder unless it ends in ":" (the folder found, in its
-// own spelling), and given a "\". `option` and `pattern` are the words
-// before it, for the hint of a refusal.
-static outcome set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
+// A word ending in ":" is a drive and is not looked up.
+outcome set_out_dir(run_context* ctx, const char* word, const char* option, const char* pattern) {
   size_t length = std::strlen(word);
   // Room for the backslash, the longest file name and the zero, never cut.
   if (length + 1 + out_name_max + 1 > host_path_max) return refuse_out_dir(ctx, text_path_too_long, word, ENAMETOOLONG);
@@ -132,7 +131,12 @@ class lister final : public archive_consumer {
     return list_archive(ctx, catalogue);
   }
   void unsupported(run_context* ctx, const archive_catalogue& catalogue) override {
-    list_unsupported(*ctx->io.out, catalogue.name, catalogue.ext);
+    list_file_state(ctx, catalogue.name, catalogue.ext, catalogue.path, "unsupported");
+  }
+  void not_opened(run_context* ctx, const char* path, const char* why) override {
+    path_parts parts;
+    if (!split_path(path, &parts)) parts = path_parts{};
+    list_file_state(ctx, parts.name, parts.ext, path, ("cannot be opened: " + std::string(why)).c_str());
   }
   bool listing() const override { return true; }
 };
@@ -146,16 +150,34 @@ static int walk_to_the_end(run_context* ctx, const char* pattern, archive_consum
   return end_run(ctx, how, in_progress.stream ? &in_progress : nullptr);
 }
 
-// datvista --list PATTERN: no banner, the listing on standard output.
+// datvista --list [--json] PATTERN: no banner, the listing on standard
+// output; --json may stand anywhere after --list.
 static int run_listing(run_context* ctx, int argc, char** argv) {
-  if (argc != 3) return end_refused(ctx->io, "--list takes one pattern: datvista --list 'game/*.DAT'", exit_usage);
+  bool json = false;
+  std::vector<std::string> patterns;
+  for (int i = 2; i < argc; ++i) {
+    if (!json && std::strcmp(argv[i], "--json") == 0) {
+      json = true;
+    } else {
+      patterns.emplace_back(argv[i]);
+    }
+  }
+  if (patterns.size() != 1) {
+    std::vector<std::string> lead = {"datvista", "--list"};
+    if (json) lead.emplace_back("--json");
+    const std::string fix = patterns.empty() ? std::string(json ? "datvista --list --json 'game/*.DAT'"
+                                                                : "datvista --list 'game/*.DAT'")
+                                             : expanded_pattern_hint(lead, patterns, {});
+    return end_refused(ctx->io, ("--list takes one pattern: " + fix).c_str(), exit_usage);
+  }
   ctx->settings.display_mode = display_none;
   ctx->settings.convert_only = true;
   ctx->settings.wait_key = false;
   ctx->settings.listing = true;
-  list_header(*ctx->io.out);
+  ctx->settings.listing_json = json;
+  list_header(ctx);
   lister listing;
-  return walk_to_the_end(ctx, argv[2], listing);
+  return walk_to_the_end(ctx, patterns[0].c_str(), listing);
 }
 
 // The run once the host has started.
@@ -163,6 +185,7 @@ static int run_started(run_context* ctx, int argc, char** argv) {
   ctx->io.stream->release_leftover();
   if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) return run_listing(ctx, argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--put") == 0) return run_put(ctx, argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) return run_export(ctx, argc, argv);
   if (argc >= 2 && asks_version(argv[1])) return end_with_message(ctx, "datvista " DATVISTA_VERSION, exit_normal);
   ctx->io.out->write(text_banner);
   ctx->io.out->write("\n");

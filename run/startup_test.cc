@@ -201,7 +201,7 @@ TEST_F(StartupTest, EndsWithTheMessageOfItsCase) {
   EXPECT_EQ(caught, banner + text_outdir_not_found + "\n");
   reset_run();
   EXPECT_EQ(run({"--help"}), exit_normal);
-  EXPECT_EQ(caught, banner + text_usage + text_host_keys + text_host_commands + "\n" + text_help_manual + "\n")
+  EXPECT_EQ(caught, banner + text_usage + text_usage_english + text_host_keys + text_host_commands + "\n" + text_help_manual + "\n")
       << "the original usage text, then the host's keys and commands";
   reset_run();
   EXPECT_EQ(run({"--version"}), exit_normal);
@@ -256,7 +256,7 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
 // --list: no banner, the listing on standard output, status 3 when a listed
 // archive is damaged; a call without exactly one pattern is refused.
 TEST_F(StartupTest, ListingRuns) {
-  const std::string header = "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\n";
+  const std::string header = "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\tpath\n";
   ASSERT_EQ(mkdir((tmp_ + "/damaged").c_str(), 0755), 0);
   std::ofstream(tmp_ + "/damaged/ITEM.DAT") << "cut short";
   const std::string refusal = "datvista: --list takes one pattern: datvista --list 'game/*.DAT'\n";
@@ -271,7 +271,8 @@ TEST_F(StartupTest, ListingRuns) {
       {{"--list", "@/damaged/*.DAT"}, exit_damaged, "ITEM.DAT\tITEM00.bmp\t",
        "datvista: @/damaged/ITEM.DAT: cut short (9 of 88,704 bytes): 1 picture partly black, 27 pictures black\n"},
       {{"--list"}, exit_usage, nullptr, refusal},
-      {{"--list", "a", "b"}, exit_usage, nullptr, refusal},
+      {{"--list", "@/in/BG.DAT", "--json", "@/in/BAR.DAT"}, exit_usage, nullptr,
+       "datvista: --list takes one pattern: 2 names given; quote the pattern: datvista --list --json '@/in/B*.DAT'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "no pattern");

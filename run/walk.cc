@@ -58,12 +58,27 @@ static void report_no_match(run_context* ctx, const char* pattern, int why) {
   ctx->io.out->error_line(pattern, said.c_str());
 }
 
+// The listing goes on past an archive that cannot be opened: told at once
+// (not again at the run's end) and listed with why.
+static void list_not_opened(run_context* ctx, archive_consumer& consumer, const char* path) {
+  run_error& e = ctx->error;
+  ctx->io.out->error_at(e.what, e.reason);
+  e.told = false;
+  consumer.not_opened(ctx, path, e.reason);
+}
+
 // The archive at `path`: its console line, its catalogue handed to the
 // consumer, the line ended, the damage told. Where the consumer does not go
-// on, the archive stays open in `catalogue`.
+// on, the archive stays open in `catalogue`. A listing that cannot open it
+// goes on, and notes it in `*not_listed`.
 static outcome walk_one(run_context* ctx, const char* path, archive_consumer& consumer,
-                        archive_catalogue* catalogue) {
-  if (enter_archive(ctx, path, consumer.listing(), catalogue) == outcome::fail) return outcome::fail;
+                        archive_catalogue* catalogue, bool* not_listed) {
+  if (enter_archive(ctx, path, consumer.listing(), catalogue) == outcome::fail) {
+    if (!consumer.listing()) return outcome::fail;
+    list_not_opened(ctx, consumer, path);
+    *not_listed = true;
+    return outcome::go_on;
+  }
   if (!catalogue->layout) {
     consumer.unsupported(ctx, *catalogue);
     return outcome::go_on;
@@ -81,7 +96,7 @@ static outcome for_each_match(run_context* ctx, const char* pattern, bool listin
   path_parts parts;
   if (!split_path(pattern, &parts)) return path_too_long(ctx, pattern, listing);
   dir_search search;
-  if (!dos_find_first(*ctx->io.system, pattern, attr_hidden_system, &search)) {
+  if (!dos_find_first(*ctx->io.system, pattern, attr_hidden_system | attr_tell_skipped, &search)) {
     report_no_match(ctx, pattern, search.error);
     return outcome::go_on;
   }
@@ -92,6 +107,12 @@ static outcome for_each_match(run_context* ctx, const char* pattern, bool listin
     const char* name = search.name;
     const char* here = prefix.empty() && names_drive(name) ? ".\\" : "";
     const std::string path = prefix + here + name;
+    if (search.skipped_why) {
+      // Nothing the pattern names goes unsaid; the run ends as after damage.
+      ctx->io.out->error_at(path.c_str(), (std::string(search.skipped_why) + ": skipped").c_str());
+      ctx->damage_told = true;
+      continue;
+    }
     const outcome how = each(path.c_str());
     if (how != outcome::go_on) return how;
   } while (dos_find_next(&search));
@@ -100,8 +121,11 @@ static outcome for_each_match(run_context* ctx, const char* pattern, bool listin
 
 outcome walk_archives(run_context* ctx, const char* pattern, archive_consumer& consumer,
                       archive_catalogue* catalogue) {
-  return for_each_match(ctx, pattern, consumer.listing(),
-                        [&](const char* path) { return walk_one(ctx, path, consumer, catalogue); });
+  bool not_listed = false;
+  const outcome how = for_each_match(ctx, pattern, consumer.listing(), [&](const char* path) {
+    return walk_one(ctx, path, consumer, catalogue, &not_listed);
+  });
+  return how == outcome::go_on && not_listed ? outcome::fail : how;
 }
 
 outcome walk_for_viewer(run_context* ctx, const char* pattern, view_session* session) {

@@ -14,9 +14,13 @@ class archive_consumer {
   virtual outcome consume(run_context* ctx, const archive_catalogue& catalogue) = 0;
   // A file no layout reads (the listing lists it).
   virtual void unsupported(run_context*, const archive_catalogue&) {}
-  // The listing prints no console line per archive and tells errors on
-  // standard error alone.
+  // The listing prints no console line per archive, lists a file no layout
+  // reads as unsupported and one that cannot be opened with why, and tells
+  // errors on standard error alone.
   virtual bool listing() const { return false; }
+  // An archive at `path` that cannot be opened, `why`: the listing lists it
+  // and goes on (only a listing is asked).
+  virtual void not_opened(run_context*, const char* /*path*/, const char* /*why*/) {}
 };
 
 // Walks the regular files that match `pattern` (DOS wildcards in its last
@@ -24,9 +28,13 @@ class archive_consumer {
 // catalogue to `consumer`, after its console line (its name as the path split
 // cuts it, or the unsupported-format text). Damage is told once the
 // archive's line is ended. A pattern that matches nothing is told on
-// standard error. Stops where the consumer stops or fails (`catalogue` then
-// holds the archive still open, for the run's end), where an archive cannot
-// be opened and where a path is too long for the host (nothing open then).
+// standard error, and so is each name it matches that is no file (a dangling
+// link, a link loop, a FIFO, a device; not a folder), skipped and noted as
+// damage is. Stops where the consumer stops or fails (`catalogue` then holds
+// the archive still open, for the run's end), where an archive cannot be
+// opened and where a path is too long for the host (nothing open then). A
+// listing goes on past an archive that cannot be opened (told at once, and
+// listed with why), and gives fail once it has listed every file.
 outcome walk_archives(run_context* ctx, const char* pattern, archive_consumer& consumer,
                       archive_catalogue* catalogue);
 

@@ -189,13 +189,16 @@ TEST_F(WalkTest, DamageIsToldOnceTheArchivesLineIsEnded) {
 
   ctx_ = run_context{};
   EXPECT_EQ(walk(dir_ + "/*.DAT", lister, &told), -1);
-  EXPECT_EQ(told.find("ITEM.DAT\tITEM00.bmp\t112\t56\t4\t16\t0x20\t0x0\tcut short (100 of 3168 bytes)\n"), 0u) << told;
+  EXPECT_EQ(told.find("ITEM.DAT\tITEM00.bmp\t112\t56\t4\t16\t0x20\t0x0\tcut short (100 of 3168 bytes)\t" + dir_ +
+                      "/ITEM.DAT\n"),
+            0u)
+      << told;
   EXPECT_NE(told.find("\n" + damage + "JUKE.DAT\tJUKE00.bmp"), std::string::npos) << "told after the archive's lines";
   EXPECT_TRUE(ctx_.damage_told);
 }
 
 // The listing: no console line per archive, every picture's line, a file no
-// layout reads as unsupported.
+// layout reads as unsupported, each with its path as the walk found it.
 TEST_F(WalkTest, TheListingGivesALinePerPicture) {
   const gen_archive made = put_generated("JUKE.DAT", "JUKE");
   put("README.DAT");
@@ -203,12 +206,12 @@ TEST_F(WalkTest, TheListingGivesALinePerPicture) {
   std::string expected;
   for (const gen_picture& p : made.pictures) {
     char line[256];
-    std::snprintf(line, sizeof line, "JUKE.DAT\t%s\t%d\t%d\t%d\t%d\t0x%zx\t0x%zx\tok\n", p.name.c_str(), p.width,
+    std::snprintf(line, sizeof line, "JUKE.DAT\t%s\t%d\t%d\t%d\t%d\t0x%zx\t0x%zx\tok\t", p.name.c_str(), p.width,
                   p.height, p.bits, p.bits == 4 ? 16 : 256, p.pixels, p.clut);
-    expected += line;
+    expected += line + dir_ + "/JUKE.DAT\n";
   }
   EXPECT_EQ(made.pictures.size(), 3u);
-  EXPECT_EQ(test_support::console_text, expected + "README.DAT\t\t\t\t\t\t\t\tunsupported\n");
+  EXPECT_EQ(test_support::console_text, expected + "README.DAT\t\t\t\t\t\t\t\tunsupported\t" + dir_ + "/README.DAT\n");
 }
 
 // A consumer that stops or fails ends the run at that archive; the later

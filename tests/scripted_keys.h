@@ -20,7 +20,7 @@ class scripted final : public presenter {
   int waits = 0;
   int shows = 0;
   bool ended = false;
-  bool script = false;          // the keys come as from a pipe or file
+  bool from_pipe = false;       // the keys are a script: none is dropped as typed ahead
   void (*on_show)() = nullptr;  // looks at the screen each time it is shown
   picture_caption caption{};    // the place the last show named
 
@@ -48,7 +48,7 @@ class scripted final : public presenter {
     answers.erase(answers.begin());
   }
   bool input_ended() override { return ended && waiting.empty(); }
-  bool keys_are_script() override { return script; }
+  bool keys_are_script() override { return from_pipe; }
   screen_status settle() override { return {}; }
   void close() override {}
 
@@ -63,7 +63,7 @@ inline void play_codes(run_context* ctx, const std::vector<int>& typed_ahead, co
   state.waiting = typed_ahead;
   state.answers = answers;
   state.waits = state.shows = 0;
-  state.ended = state.script = false;
+  state.ended = state.from_pipe = false;
   state.on_show = nullptr;
   state.caption = picture_caption{};
   ctx->io.screen = &state;

@@ -18,14 +18,15 @@ static pause_answer save_on_request(run_context* ctx, const archive_catalogue& c
   read_picture_image(catalogue, picture, &image);
   if (save_picture(ctx, image, path) == outcome::fail) return pause_answer::fail;
   caption_saved(&ctx->caption, path);
-  const pause_answer after = key_pause(ctx, false);
+  const pause_answer after = save_pause(ctx);
   return after == pause_answer::stop || after == pause_answer::fail ? after : pause_answer::next;
 }
 
 // The picture an answer within the archive goes to from picture `at` of
-// `count`; `leaves` set where it goes out of the archive instead.
-static int target_of(pause_answer answer, int at, int count, const archive_entry_way& way, archive_view_end* leaves,
-                     bool* left) {
+// `count` (`asked`: the picture a count named, from 1); `leaves` set where it
+// goes out of the archive instead.
+static int target_of(pause_answer answer, int asked, int at, int count, const archive_entry_way& way,
+                     archive_view_end* leaves, bool* left) {
   *left = false;
   const auto leave = [&](archive_exit how) {
     *leaves = {how, at == count - 1};
@@ -42,6 +43,9 @@ static int target_of(pause_answer answer, int at, int count, const archive_entry
       return 0;
     case pause_answer::last:
       return count - 1;
+    case pause_answer::go_to:
+      // As a count past the end goes to the last picture, none goes before the first.
+      return asked < 1 ? 0 : asked > count ? count - 1 : asked - 1;
     case pause_answer::next_archive:
       return leave(archive_exit::forward);
     case pause_answer::archive_start:
@@ -59,6 +63,7 @@ static int target_of(pause_answer answer, int at, int count, const archive_entry
 archive_view_end view_pictures(run_context* ctx, const archive_catalogue& catalogue, const archive_entry_way& way) {
   const int count = static_cast<int>(catalogue.pictures.size());
   caption_archive(&ctx->caption, catalogue.name, catalogue.ext, count);
+  if (way.place > 0) caption_archive_place(&ctx->caption, way.place, way.archives);
   if (count == 0) return {archive_exit::forward, true};
   int drawn = no_picture_drawn;
   int at = way.start;
@@ -68,11 +73,12 @@ archive_view_end view_pictures(run_context* ctx, const archive_catalogue& catalo
     show_reached(ctx, catalogue, at, way.entry_palette, &drawn);
   }
   for (;;) {
-    pause_answer answer = key_pause(ctx, ctx->settings.wait_key);
+    int asked = 0;
+    pause_answer answer = key_pause(ctx, ctx->settings.wait_key, &asked);
     if (answer == pause_answer::save) answer = save_on_request(ctx, catalogue, at);
     archive_view_end end;
     bool left;
-    const int to = target_of(answer, at, count, way, &end, &left);
+    const int to = target_of(answer, asked, at, count, way, &end, &left);
     if (left) return end;
     if (to == at) continue;  // nowhere to go: the same picture waits again
     if (to == at + 1) {

@@ -13,6 +13,8 @@ struct archive_entry_way {
   bool going_on = true;                    // from the last picture shown, the archive before's last: forward steps
   bool archives_before = false;            // an archive with pictures comes before this one
   const uint8_t* entry_palette = nullptr;  // the palette as a forward run enters the archive
+  int place = 0;                           // the archive's place among the files matched, from 1; 0 untold
+  int archives = 0;                        // how many files matched
 };
 
 // Where the view of an archive ended.

@@ -72,6 +72,8 @@ outcome view_archives(run_context* ctx, const std::vector<std::string>& paths, v
     way.going_on = how.going_on;
     way.archives_before = pictures_before(*s, at);
     way.entry_palette = entry_palette(s, at, how, carried);
+    way.place = at + 1;
+    way.archives = files;
     const archive_view_end end = view_pictures(ctx, s->catalogue, way);
     switch (end.how) {
       case archive_exit::stop:

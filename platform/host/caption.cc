@@ -17,6 +17,11 @@ void caption_archive(picture_caption* caption, const char* name, const char* ext
   caption->pictures = pictures;
 }
 
+void caption_archive_place(picture_caption* caption, int place, int archives) {
+  caption->archive_place = place;
+  caption->archives = archives;
+}
+
 void caption_picture(picture_caption* caption, const char* file_name) {
   name_as_shown(file_name, caption->picture, sizeof caption->picture, caption->shown_in);
   ++caption->place;

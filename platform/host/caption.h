@@ -12,6 +12,8 @@
 
 struct picture_caption {
   char archive[16] = {};                    // as the console prints it: "BG.DAT"
+  int archive_place = 0;                    // its place among the files the run matched, from 1; 0 untold
+  int archives = 0;                         // how many files the run matched
   int pictures = 0;                         // how many pictures the archive gives
   char picture[32] = {};                    // the name its BMP has or would have: "BG0a.bmp"
   int place = 0;                            // its place among the archive's pictures, from 1
@@ -24,6 +26,9 @@ struct picture_caption {
 // A new archive, `name` + `ext` as the console prints them, of `pictures`
 // pictures: no picture yet, no save noted (the encoding stays).
 void caption_archive(picture_caption* caption, const char* name, const char* ext, int pictures);
+
+// The archive's place among the `archives` files the run matched (from 1).
+void caption_archive_place(picture_caption* caption, int place, int archives);
 
 // The next picture of the archive, saved or to be saved as `file_name`. A
 // save noted before the previous picture is forgotten.

@@ -26,6 +26,12 @@ void name_as_shown(const char* name, char* out, size_t cap, console_encoding enc
 // The same for a text of any length.
 std::string as_shown(const std::string& text, console_encoding encoding);
 
+// name_as_shown in `encoding`, whatever the console's: for text of a fixed
+// encoding (JSON lines and the export's gallery are UTF-8).
+inline void name_as_shown_in(console_encoding encoding, const char* name, char* out, size_t cap) {
+  name_as_shown(name, out, cap, encoding);
+}
+
 // A DOS-form path as messages show it to the user: "\" written as "/", as
 // the host writes paths, except in a drive path, which names no host file and
 // is shown as it was given; its characters as name_as_shown shows

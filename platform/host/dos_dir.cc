@@ -50,14 +50,36 @@ static bool attributes_admit(int attributes, entry_kind kind) {
   return (attributes & attr_directory) ? kind == entry_kind::folder : kind == entry_kind::regular;
 }
 
-// What a walk over files tells of a name that is no file (a folder is not told).
-static bool worth_telling(entry_kind kind) { return kind != entry_kind::regular && kind != entry_kind::folder; }
+// What a name that is no regular file is, for the user; empty for a folder
+// (never told).
+static const char* why_skipped(entry_kind kind) {
+  switch (kind) {
+    case entry_kind::regular:
+    case entry_kind::folder: return "";
+    case entry_kind::dangling_link: return "dangling link";
+    case entry_kind::link_loop: return "link loop";
+    case entry_kind::fifo: return "not a regular file (FIFO)";
+    case entry_kind::char_device: return "not a regular file (character device)";
+    case entry_kind::block_device: return "not a regular file (block device)";
+    case entry_kind::socket: return "not a regular file (socket)";
+    case entry_kind::other: break;
+  }
+  return "not a regular file";
+}
+
+// The entry at `at` found: its name, and why it is skipped, where it is.
+static void found(dir_search* search, size_t at) {
+  search->next = at;
+  search->name = search->matches[at].name.c_str();
+  const std::string& why = search->matches[at].skipped;
+  search->skipped_why = why.empty() ? nullptr : why.c_str();
+}
 
 bool dos_find_first(host& system, const char* pattern, int attributes, dir_search* search) {
   search->matches.clear();
-  search->passed_over.clear();
   search->next = 0;
   search->name = nullptr;
+  search->skipped_why = nullptr;
   search->error = ENOENT;
 
   while (*pattern == ' ') ++pattern;
@@ -84,31 +106,32 @@ bool dos_find_first(host& system, const char* pattern, int attributes, dir_searc
     search->error = error;
     return false;
   }
+  const bool tell_skipped = (attributes & attr_tell_skipped) && !(attributes & attr_directory);
   for (folder_entry& e : entries) {
     // A backslash would read back as a separator in every DOS-form path.
     if (e.name.find('\\') != std::string::npos || !dos_name_matches(pattern_name, e.name.c_str())) continue;
-    if (attributes_admit(attributes, e.kind)) {
-      search->matches.push_back(std::move(e.name));
-    } else if (!(attributes & attr_directory) && worth_telling(e.kind)) {
-      search->passed_over.push_back(std::move(e));
+    std::string why;
+    if (!attributes_admit(attributes, e.kind)) {
+      if (tell_skipped) why = why_skipped(e.kind);
+      if (why.empty()) continue;
     }
+    search->matches.push_back(dir_match{std::move(e.name), std::move(why)});
   }
   // Byte order, the same on every file system.
-  std::sort(search->matches.begin(), search->matches.end());
-  std::sort(search->passed_over.begin(), search->passed_over.end(),
-            [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
+  std::sort(search->matches.begin(), search->matches.end(),
+            [](const dir_match& a, const dir_match& b) { return a.name < b.name; });
   if (search->matches.empty()) return false;
-  search->name = search->matches[0].c_str();
+  found(search, 0);
   return true;
 }
 
 bool dos_find_next(dir_search* search) {
   if (search->next + 1 >= search->matches.size()) {
     search->name = nullptr;
+    search->skipped_why = nullptr;
     return false;
   }
-  ++search->next;
-  search->name = search->matches[search->next].c_str();
+  found(search, search->next + 1);
   return true;
 }
 

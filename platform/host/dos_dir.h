@@ -8,19 +8,29 @@
 // Directory search, DOS find-first / find-next over the host file system.
 constexpr int attr_hidden_system = 6;  // the walk: regular files, dot-files included
 constexpr int attr_directory = 0x10;   // the output directory test: folders (not files, as DOS has it)
+// Added to attr_hidden_system, the host's own bit: names that match but are
+// no file the walk can read (a dangling link, a link loop, a FIFO, a device,
+// a socket) are found too, each with why. Folders never are: a pattern
+// meets them all the time, and they are not files.
+constexpr int attr_tell_skipped = 0x100;
+
+// A name that matched, and why it is no file the walk reads (empty for a file).
+struct dir_match {
+  std::string name;
+  std::string skipped;
+};
 
 struct dir_search {
-  std::vector<std::string> matches;  // names that matched, ascending byte order
+  std::vector<dir_match> matches;    // ascending byte order of their names
   size_t next = 0;
   const char* name = nullptr;        // the entry found last
+  const char* skipped_why = nullptr; // why the entry found last is skipped ("dangling link"); null for a file
   int error = 0;                     // why nothing matched: ENOENT, or why the folder could not be read
-  // Names that matched but are neither files nor folders (links that lead
-  // nowhere, FIFOs, devices, sockets), ascending byte order.
-  std::vector<folder_entry> passed_over;
 };
 
 // Starts a search for `pattern` (a DOS-form path whose last part may hold "*"
-// and "?") in the host's folder, collecting every match at once. Returns true
+// and "?") in the host's folder, collecting every match at once (with
+// attr_tell_skipped, also the names skipped, in the same order). Returns true
 // and sets `search->name` when an entry matches; an empty last part or a
 // folder that cannot be read match nothing (a drive the host has not, none).
 // When nothing matches, `search->error` tells why: ENOENT, or why the folder

@@ -96,6 +96,29 @@ TEST_F(DosFindTest, WalkFindsRegularFilesInByteOrder) {
   EXPECT_EQ(find_all(dir_ + "\\*.dat", attr_hidden_system), expected);
 }
 
+// Asked for, the names that match but are no file come too, each saying
+// why, in the same byte order; folders and links to them never do.
+TEST_F(DosFindTest, NamesThatAreNoFileAreFoundWithWhy) {
+  touch("real.dat");
+  ASSERT_EQ(mkdir((dir_ + "/X.DAT").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/PIPE.DAT").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("real.dat", (dir_ + "/LINK.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("X.DAT", (dir_ + "/DLINK.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (dir_ + "/GONE.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("LOOP.DAT", (dir_ + "/LOOP.DAT").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_ + "/NULL.DAT").c_str()), 0);
+  std::vector<std::string> found;
+  dir_search search;
+  ASSERT_TRUE(dos_find_first((dir_ + "/*.DAT").c_str(), attr_hidden_system | attr_tell_skipped, &search));
+  do found.push_back(std::string(search.name) + ": " + (search.skipped_why ? search.skipped_why : "file"));
+  while (dos_find_next(&search));
+  const std::vector<std::string> expected = {"GONE.DAT: dangling link", "LINK.DAT: file", "LOOP.DAT: link loop",
+                                             "NULL.DAT: not a regular file (character device)",
+                                             "PIPE.DAT: not a regular file (FIFO)", "real.dat: file"};
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(search.skipped_why, nullptr);
+}
+
 TEST_F(DosFindTest, OutputFolderIsAFolderOfThatNameWithoutRegardToCase) {
   touch("FILE");
   for (const char* folder : {"OUT", "Pics", "pics", "pictures-2023", "Shots", "shots"}) {

@@ -33,7 +33,8 @@ enum class entry_kind : uint8_t {
   dangling_link,  // a link whose target is missing
   link_loop,      // links that lead back to themselves, or too many of them
   fifo,
-  device,
+  char_device,
+  block_device,
   socket,
   other,
 };

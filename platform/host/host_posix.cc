@@ -99,7 +99,8 @@ static entry_kind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return entry_kind::regular;
   if (S_ISDIR(mode)) return entry_kind::folder;
   if (S_ISFIFO(mode)) return entry_kind::fifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return entry_kind::device;
+  if (S_ISCHR(mode)) return entry_kind::char_device;
+  if (S_ISBLK(mode)) return entry_kind::block_device;
   if (S_ISSOCK(mode)) return entry_kind::socket;
   return entry_kind::other;
 }

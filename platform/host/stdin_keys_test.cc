@@ -103,7 +103,8 @@ TEST(KeysFromAPipe, SequencesWholeOrSplitWithinTheGap) {
 TEST(KeysOnceTheRunConverts, NoPresenterHasThem) {
   static bool closed = false;
   static const presenter window_like = {
-      presenter_open_always, [](const picture_caption&) {}, [] { return int{'w'}; }, [] {}, [] { return false; }, [] { closed = true; }};
+      presenter_open_always, [](const picture_caption&) {}, [] { return int{'w'}; }, [] {}, [] { return false; },
+      [] { return false; }, [] { closed = true; }};
   presenter_install(&window_like);
   closed = false;
   keys_converting();

@@ -383,8 +383,8 @@ static void frames_close() {
   folder_lock = -1;
 }
 
-static const presenter frames_presenter = {frames_open,           show_frame,        frames_poll_key,
-                                           frames_wait_for_input, stdin_input_ended, frames_close};
+static const presenter frames_presenter = {frames_open,       show_frame,          frames_poll_key, frames_wait_for_input,
+                                           stdin_input_ended, stdin_keys_scripted, frames_close};
 
 // A file made and removed again: the folder can be written.
 static bool can_write(const char* dir) {

@@ -9,8 +9,8 @@ bool presenter_open_always() { return true; }
 void presenter_close_nothing() {}
 static void show_nothing(const picture_caption&) {}
 
-const presenter no_presenter = {presenter_open_always, show_nothing,      stdin_key_poll,
-                                stdin_wait_for_input,  stdin_input_ended, presenter_close_nothing};
+const presenter no_presenter = {presenter_open_always, show_nothing,      stdin_key_poll,          stdin_wait_for_input,
+                                stdin_input_ended,     stdin_keys_scripted, presenter_close_nothing};
 
 static const presenter* in_use = &no_presenter;
 static presenter_failure failure;

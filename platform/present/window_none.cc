@@ -15,8 +15,8 @@ static bool refuse_window() {
 
 static void show_nothing(const picture_caption&) {}
 
-static const presenter refusing_presenter = {refuse_window,        show_nothing,      stdin_key_poll,
-                                             stdin_wait_for_input, stdin_input_ended, presenter_close_nothing};
+static const presenter refusing_presenter = {refuse_window,     show_nothing,        stdin_key_poll, stdin_wait_for_input,
+                                             stdin_input_ended, stdin_keys_scripted, presenter_close_nothing};
 
 static bool named(const char* variable) {
   const char* value = std::getenv(variable);

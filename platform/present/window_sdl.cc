@@ -138,8 +138,11 @@ static bool window_open() {
   return false;
 }
 
-static const presenter window_presenter = {window_open,           window_show,        window_poll_key,
-                                           window_wait_for_input, window_input_ended, window_close};
+// Keys typed into a window come from a keyboard, never from a script.
+static bool window_keys_scripted() { return false; }
+
+static const presenter window_presenter = {window_open,        window_show,          window_poll_key, window_wait_for_input,
+                                           window_input_ended, window_keys_scripted, window_close};
 
 const presenter* window_presenter_start(bool required, char* why, size_t cap) {
   if (!required && !window_display_named()) {

@@ -49,8 +49,26 @@ static void switch_full_screen(const SDL_KeyboardEvent& key) {
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// The mouse moves as the arrows do: the wheel turned down and the left button
+// forward, the wheel turned up and the right button back.
+static void queue_wheel(const SDL_MouseWheelEvent& wheel) {
+  const int down = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? wheel.y : -wheel.y;
+  if (down != 0) queue_key(down > 0 ? key_right : key_left);
+}
+
+static void queue_button(const SDL_MouseButtonEvent& button) {
+  if (button.button == SDL_BUTTON_LEFT) queue_key(key_right);
+  if (button.button == SDL_BUTTON_RIGHT) queue_key(key_left);
+}
+
 static void handle_event(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_MOUSEWHEEL:
+      queue_wheel(event.wheel);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      queue_button(event.button);
+      break;
     case SDL_KEYDOWN: {
       // Not a key of the PC-98: it answers no wait.
       if (event.key.keysym.sym == SDLK_F11) {

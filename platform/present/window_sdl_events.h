@@ -1,7 +1,9 @@
 #pragma once
 
 // The window's events: key presses queued as console key codes (a full
-// queue drops keys, like a full keyboard buffer), F11 switching full screen
+// queue drops keys, like a full keyboard buffer), the mouse's wheel and
+// buttons as the arrows (down and the left button as [Right], up and the
+// right button as [Left]), F11 switching full screen
 // (no key of the PC-98: it is not queued), uncovering and resizing passed on
 // to the painter, and closing the window taken as [ESC], after which no
 // key comes.

@@ -46,9 +46,12 @@ void window_title(const picture_caption& caption, char* out, size_t cap) {
     std::snprintf(out, cap, "datvista");
     return;
   }
-  char raw[sizeof caption.archive + sizeof caption.picture + sizeof caption.saved + 64];
-  int length = std::snprintf(raw, sizeof raw, "datvista - %s - %s (%d/%d)", caption.archive, caption.picture,
-                             caption.place, caption.pictures);
+  char raw[sizeof caption.archive + sizeof caption.picture + sizeof caption.saved + 96];
+  int length = std::snprintf(raw, sizeof raw, "datvista - %s", caption.archive);
+  if (caption.archive_place > 0)
+    length += std::snprintf(raw + length, sizeof raw - length, " (%d/%d)", caption.archive_place, caption.archives);
+  length += std::snprintf(raw + length, sizeof raw - length, " - %s (%d/%d)", caption.picture, caption.place,
+                          caption.pictures);
   if (caption.saved[0]) std::snprintf(raw + length, sizeof raw - length, " - saved %s", caption.saved);
   copy_as_utf8(raw, out, cap);
 }

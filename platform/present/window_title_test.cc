@@ -18,6 +18,12 @@ picture_caption caption_of(const char* archive, const char* picture, int place, 
   return c;
 }
 
+// The caption of a viewer run: the archive's place among the files matched.
+picture_caption in_run(picture_caption c, int place, int archives) {
+  caption_archive_place(&c, place, archives);
+  return c;
+}
+
 std::string title_of(const picture_caption& c, size_t cap = 512) {
   char out[512];
   window_title(c, out, cap);
@@ -32,6 +38,9 @@ TEST(WindowTitle, SaysWhereTheUserIs) {
       {picture_caption{}, "datvista"},
       {caption_of("BG.DAT", "", 0, 184), "datvista"},  // the archive's first picture not shown yet
       {caption_of("BG.DAT", "BG0a.bmp", 11, 184), "datvista - BG.DAT - BG0a.bmp (11/184)"},
+      {in_run(caption_of("BG.DAT", "BG0a.bmp", 11, 184), 1, 15), "datvista - BG.DAT (1/15) - BG0a.bmp (11/184)"},
+      {in_run(caption_of("TITLE.DAT", "TITLE.bmp", 1, 1, "out/TITLE.bmp"), 15, 15),
+       "datvista - TITLE.DAT (15/15) - TITLE.bmp (1/1) - saved out/TITLE.bmp"},
       {caption_of("BG.DAT", "BG0b.bmp", 12, 184, "out/BG0a.bmp"),
        "datvista - BG.DAT - BG0b.bmp (12/184) - saved out/BG0a.bmp"},
       {caption_of("title.dat", "title.bmp", 1, 1, "A:title.bmp"),

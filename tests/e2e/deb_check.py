@@ -101,6 +101,8 @@ class DebPackage(unittest.TestCase):
         with gzip.open(os.path.join(self.root, "usr/share/doc/datvista/changelog.gz"), "rt") as f:
             latest = f.readline()
         self.assertRegex(latest, r"^datvista \(%s\) " % re.escape(self.version))
+        with gzip.open(os.path.join(self.root, "usr/share/man/man1/datvista.1.gz"), "rt", encoding="utf-8") as f:
+            self.assertIn("\n.I /usr/share/doc/datvista/README.md\n", f.read(), "the package's documents")
 
     def test_lintian_reports_no_error(self):
         done = subprocess.run(["lintian", "--display-info", DEB], capture_output=True, text=True)

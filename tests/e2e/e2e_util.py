@@ -32,19 +32,39 @@ USAGE = (
     "  [S]      : 表示中の画像を BMP で保存   (キー入力待ち時のみ)\n"
 )
 # What --help prints after the usage text and an empty line.
-HOST_COMMANDS = "\nAlso: datvista --list PATTERN | datvista --put PATTERN PICTURES OUTDIR\n"
-# What --help prints between the usage text and HOST_COMMANDS: the keys the viewer takes.
+HOST_COMMANDS = (
+    "\nAlso:\n"
+    "  datvista --list [--json] PATTERN        list the pictures of the archives\n"
+    "  datvista --export PATTERN OUTDIR        write them as PNGs for editing, and OUTDIR/index.html\n"
+    "  datvista --put PATTERN PICTURES OUTDIR  put edited pictures back into copies of the archives\n"
+)
+# What --help prints right after the usage text: its lines in English.
+USAGE_ENGLISH = (
+    "\n"
+    "In English:\n"
+    "  filename : the name of the .dat files (wildcards allowed; quote it for the shell)\n"
+    "  outdir   : the folder the .bmp files go to (the current folder when left out)\n"
+    "  option   : -k do not wait for a key\n"
+    "             -b no beep while waiting for a key\n"
+    "             -c work as a converter     (one option at most)\n"
+    "  [ESC]    : stop the run\n"
+    "  [S]      : save the picture shown as BMP   (while waiting for a key)\n"
+)
+# What --help prints between USAGE_ENGLISH and HOST_COMMANDS: the keys the viewer takes.
 HOST_KEYS = (
     "\n"
     "Keys at a picture (viewer mode):\n"
-    "  Right, Down, Space, Enter, other keys   the next picture\n"
-    "  Left, Up, Backspace                     the picture before, also across archives\n"
-    "  Home, End                               the archive's first, last picture\n"
-    "  Page Down                               the next archive's first picture\n"
-    "  Page Up                                 this archive's first picture, or the previous archive's\n"
-    "  S, s                                    save the picture shown as BMP, then the next picture\n"
-    "  ESC, q                                  end the run\n"
-    "  F11                                     full screen and back (in a window)\n"
+    "  Right, Down, Space, Enter, n, other keys   the next picture\n"
+    "  Left, Up, Backspace, p                     the picture before, also across archives\n"
+    "  Home or g, End or G                        the archive's first, last picture\n"
+    "  a number, then g, G or Enter               that picture of the archive (from 1, as the title counts)\n"
+    "  Page Down                                  the next archive's first picture\n"
+    "  Page Up                                    this archive's first picture, or the previous archive's\n"
+    "  S, s                                       save the picture shown as BMP, then the next picture\n"
+    "  ESC, q                                     end the run\n"
+    "  F11                                        full screen and back (in a window)\n"
+    "  mouse wheel down, left button              the next picture (in a window)\n"
+    "  mouse wheel up, right button               the picture before (in a window)\n"
 )
 OUTDIR_NOT_FOUND = "\n出力先ﾃﾞｨﾚｸﾄﾘ が見つかりません."
 UNSUPPORTED = "\t未対応のフォーマットです."

@@ -75,6 +75,19 @@ class Install(unittest.TestCase):
             title = next(line for line in f if line.startswith(".TH "))
         self.assertIn('"datvista %s"' % support.project_version(self.build), title)
 
+    def test_manual_page_names_the_documents_where_they_are_installed(self):
+        # Under the prefix given at install time; DESTDIR stages, and is no
+        # part of where the documents will be.
+        for root, prefix in ((self.prefix, self.prefix), (os.path.join(self.stage, "opt/datvista"), "/opt/datvista")):
+            with self.subTest(prefix=prefix):
+                with gzip.open(os.path.join(root, "share/man/man1/datvista.1.gz"), "rt", encoding="utf-8") as f:
+                    page = f.read()
+                docs = os.path.join(prefix, "share/doc/datvista")
+                self.assertIn("\n.I %s/README.md\n" % docs, page)
+                self.assertIn("\n.IR %s/docs/trace-file.md .\n" % docs, page)
+                self.assertNotIn("DATVISTA_DOC_DIR@", page)
+                self.assertTrue(os.path.isfile(os.path.join(root, "share/doc/datvista/README.md")))
+
     def test_installed_program_converts_like_the_build(self):
         work = e2e_util.scratch_dir(self, prefix="install-run-")
         support.check_converts_like_the_build(

@@ -406,7 +406,6 @@ class Arguments(unittest.TestCase):
             (["--put"], b""),
             (["--put", "in/*.DAT"], b""),
             (["--put", "in/*.DAT", "pics"], b""),
-            (["--put", "in/*.DAT", "pics", "out", "more"], b""),
             (["--put", "in/*.DAT", "nowhere", "out"], e2e_util.no_such("nowhere")),
             (["--put", "in/*.DAT", "pics", "nowhere/"], e2e_util.no_such("nowhere/")),
             (["--put", "in/*.DAT", "pics", "file"], e2e_util.error_line("file", errno.ENOTDIR)),
@@ -417,6 +416,11 @@ class Arguments(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
                 self.assertEqual(done.stderr, first + support.USAGE_LINE)
                 self.assertEqual(names_in(os.path.join(self.work, "out")), [])
+        # A pattern the shell expanded: the command as it was meant.
+        done = e2e_util.run(["--put", "in/ITEM.DAT", "in/IT.DAT", "pics", "out"], self.work)
+        self.assertEqual((done.returncode, done.stdout), (2, b""))
+        self.assertEqual(done.stderr, b"datvista: --put takes a pattern and two folders: 2 names given; "
+                         b"quote the pattern: datvista --put 'in/IT*.DAT' pics out\n")
 
     def test_the_copies_never_replace_an_archive(self):
         item = read(os.path.join(self.work, "in", "ITEM.DAT"))

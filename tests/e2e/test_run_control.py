@@ -9,7 +9,7 @@ import unittest
 
 import e2e_util
 from e2e_util import (BIN, BANNER, CANNOT_CREATE, HOST_COMMANDS, HOST_KEYS, OUTDIR_NOT_FOUND, PATH_TOO_LONG,
-                      UNSUPPORTED, USAGE, console_bytes, error_line, generate, no_display_line, no_such, run, scratch_dir,
+                      UNSUPPORTED, USAGE, USAGE_ENGLISH, console_bytes, error_line, generate, no_display_line, no_such, run, scratch_dir,
                       touch, unsupported_line)
 
 FOO_LINE = unsupported_line("FOO.DAT")
@@ -50,7 +50,7 @@ class RunControlTest(unittest.TestCase):
     def test_option_word(self):
         absolute = os.path.join(self.inp, "FOO.DAT")
         usage = USAGE + "\n"
-        help_text = USAGE + HOST_KEYS + HOST_COMMANDS + "The whole manual: man datvista\n"
+        help_text = USAGE + USAGE_ENGLISH + HOST_KEYS + HOST_COMMANDS + "The whole manual: man datvista\n"
         version = "datvista %s\n" % project_version()
         one_option = b"datvista: -c -k: one option at most\n"
         cases = [
@@ -99,6 +99,9 @@ class RunControlTest(unittest.TestCase):
         cases = [
             (["-c"] + expanded + ["OUT"], b"4 names given; quote the pattern: 'game/*.DAT'"),
             (expanded, b"3 names given; quote the pattern: 'game/*.DAT'"),
+            # Built from the names: what they begin with alike.
+            (["-c", "game/BG.DAT", "game/BJ.DAT", "OUT"], b"3 names given; quote the pattern: 'game/B*.DAT'"),
+            (["game/TEL.DAT", "game/TITLE.DAT", "OUT"], b"3 names given; quote the pattern: 'game/T*.DAT'"),
             (["game/JUKE.DAT", "OUT", "-c"], b"the option comes first: datvista -c game/JUKE.DAT OUT"),
             (["-c", "game/JUKE.DAT", "OUT", "-k"], b"-c -k: one option at most"),
         ]
@@ -243,6 +246,18 @@ class RunControlTest(unittest.TestCase):
         written = set(os.listdir(out))
         self.assertLessEqual({"BG00.bmp", "BGb7.bmp", "Title.bmp"}, written)
         self.assertFalse(any(n.upper().startswith(("FOO", "ABC", ".HID")) for n in written))
+
+    def test_a_name_that_is_no_file_is_told_and_skipped(self):
+        # A dangling link among the archives: one line, the others converted,
+        # status 3 as after damage; a folder that matches is not told.
+        folder = os.path.join(self.work, "game")
+        os.mkdir(folder)
+        generate(folder, ["TITLE.DAT"])
+        os.symlink("JUKE.BAK", os.path.join(folder, "JUKE.DAT"))
+        os.mkdir(os.path.join(folder, "X.DAT"))
+        self.check(["-c", "game/*.DAT", "OUT"], "TITLE.DAT\n\n", 3,
+                   stderr=b"datvista: game/JUKE.DAT: dangling link: skipped\n")
+        self.assertEqual(os.listdir(os.path.join(self.work, "OUT")), ["TITLE.bmp"])
 
     def test_default_output_directory_is_the_current_one(self):
         self.check(["-c", "in/TITLE.DAT"], "TITLE.DAT\n\n", 0)

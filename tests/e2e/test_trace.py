@@ -305,7 +305,11 @@ class TraceFileSafety(unittest.TestCase):
     def test_a_signal_leaves_whole_lines_under_the_trace_name(self):
         trace = os.path.join(self.work, "trace.txt")
         frames = os.path.join(self.work, "frames")
-        for what, args, after in (("drawing", ["-k", "in/*.DAT", "out"], 12), ("waiting", ["-b", "in/*.DAT", "out"], 1)):
+        # Drawing goes on for hundreds of pictures after the frame waited for,
+        # so that the signal comes while it does, however fast the machine.
+        e2e_util.generate(os.path.join(self.work, "long"), ["HITO.DAT"])
+        for what, args, after in (("drawing", ["-k", "long/*.DAT", "out"], 12),
+                                  ("waiting", ["-b", "in/*.DAT", "out"], 1)):
             for sig in (signal.SIGTERM, signal.SIGINT):
                 with self.subTest(what, signal=sig.name):
                     for name in os.listdir(frames) if os.path.isdir(frames) else []:

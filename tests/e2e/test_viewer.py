@@ -127,6 +127,21 @@ class ViewerKeys(unittest.TestCase):
                 self.assertEqual(frames, frames_expected)
         self.assertEqual(self.saved(), [], "the last run saved nothing")
 
+    def test_keys_from_a_pipe_are_never_dropped(self):
+        # All at once, before the first picture is drawn: each key answers
+        # one wait, and the end of input after the last reads as [ESC].
+        import subprocess
+        frames_dir = os.path.join(self.work, "frames")
+        for keys, frames, bells, ending in ((b"    q", 5, 5, ABORTED), (b"  ", 3, 3, ABORTED)):
+            with self.subTest(keys=keys):
+                shutil.rmtree(frames_dir, ignore_errors=True)
+                os.mkdir(frames_dir)
+                run = subprocess.run([e2e_util.BIN, "in/*.DAT", "out"], cwd=self.work, input=keys,
+                                     env=viewer.environment(frames_dir, "pc9821"), capture_output=True, timeout=60)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertEqual(run.stdout, BANNER + b"\n" + b"ITEM.DAT" + b"\a" * bells + ending)
+                self.assertEqual(len(viewer.read_frame_list(frames_dir)), frames)
+
     def test_k_takes_at_most_one_waiting_key_per_picture(self):
         frames_dir = os.path.join(self.work, "frames")
         os.mkdir(frames_dir)
@@ -217,12 +232,17 @@ class ViewerMoves(unittest.TestCase):
         assert run.returncode == 0, run.stderr
         return {(archive, picture): (rows, palette) for (archive, picture, _), rows, palette in cls.frames_of()}
 
-    def moves(self, machine, keys, args=("in/*.DAT", "out")):
+    def moves(self, machine, keys, args=("in/*.DAT", "out"), key_file=False):
+        """A run whose `keys` each answer a wait, sent once its frame is out,
+        or all in a file from the start (`key_file`)."""
         out = os.path.join(self.work, "out")
         shutil.rmtree(out, ignore_errors=True)
         os.mkdir(out)
         shutil.rmtree(os.path.join(self.work, "frames"), ignore_errors=True)
-        run, _ = viewer.run_viewer(self.work, list(args), machine, keys)
+        if key_file:
+            run, _ = viewer.run_viewer_from_file(self.work, list(args), machine, b"".join(keys))
+        else:
+            run, _ = viewer.run_viewer(self.work, list(args), machine, keys)
         frames = self.frames_of()
         for n, ((archive, picture, event), rows, palette) in enumerate(frames, 1):
             want = self.forward[machine][(archive, picture)]
@@ -262,6 +282,30 @@ class ViewerMoves(unittest.TestCase):
         with open(os.path.join(self.work, "out", "BJ04.bmp"), "rb") as a, \
                 open(os.path.join(self.converted, "BJ04.bmp"), "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+
+    def test_a_key_file_moves_back_and_forth_and_jumps_as_keys_typed_one_by_one(self):
+        # A count then g, G or Enter goes to that picture of the archive (past
+        # the last, the last; 0, the first); g alone the first; p back, n on;
+        # a count before another key is forgotten. The file's keys give the
+        # frames, console and saved file that the same keys typed one at a
+        # wait give, each frame as a forward run showed it.
+        keys = [PAGE_DOWN, b"12g", b"p", b"n", b"99G", b"0\r", b"3x", b"p", b"p", b"g", b"S", b"5g", b"3\n",
+                PAGE_DOWN, b"2G", b"q"]
+        typed, typed_pictures = self.moves("pc9821", keys)
+        self.assertEqual((typed.returncode, typed.stderr), (0, b""))
+        self.assertEqual(typed_pictures[1:9], ["ITEM00.bmp", "ITEM0b.bmp", "ITEM0a.bmp", "ITEM0b.bmp", "ITEM1b.bmp",
+                                               "ITEM00.bmp", "ITEM01.bmp", "ITEM00.bmp"])
+        # BJ's places: BJ00, BJ03, BJ04 (the first TIM's tables), BJ01, BJ02.
+        self.assertEqual(typed_pictures[9:], ["BJ02.bmp", "BJ00.bmp", "BJ00.bmp", "BJ03.bmp", "BJ02.bmp", "BJ04.bmp",
+                                              "ITEM00.bmp", "ITEM01.bmp"])
+        saved = sorted(os.listdir(os.path.join(self.work, "out")))
+        self.assertEqual(saved, ["BJ00.bmp"])
+        from_file, file_pictures = self.moves("pc9821", keys, key_file=True)
+        self.assertEqual((from_file.returncode, from_file.stdout, from_file.stderr),
+                         (typed.returncode, typed.stdout, typed.stderr))
+        self.assertEqual(file_pictures, typed_pictures)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.work, "out"))), saved)
 
 
 class HostSettings(unittest.TestCase):

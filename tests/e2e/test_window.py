@@ -148,7 +148,10 @@ def expect_shown(test, window, proc, frame, what, title=None):
 
 
 def title(archive, picture, place, pictures, saved=None):
-    text = "datvista - %s - %s (%d/%d)" % (archive, picture, place, pictures)
+    """The window's title at a picture of one of ARCHIVES, which a run over
+    in/*.DAT matches in this order."""
+    text = "datvista - %s (%d/%d) - %s (%d/%d)" % (archive, ARCHIVES.index(archive) + 1, len(ARCHIVES), picture,
+                                                   place, pictures)
     return text + " - saved " + saved if saved else text
 
 
@@ -278,6 +281,33 @@ class WindowViewer(unittest.TestCase):
         self.assertEqual(proc.out, BANNER + b"\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 7 + b"\nCONFIG.DAT\a\a\n" +
                          b"ITEM.DAT\a\a\a\nCONFIG.DAT\a\nITEM.DAT" + b"\a" * 6 + ABORTED)
         self.assertEqual(os.listdir(out), [])
+
+    def test_counts_p_and_the_mouse_move_among_pictures(self):
+        # A count then g, G or Enter: that picture of the archive (the title
+        # counts from 1); p goes back; the wheel and the buttons move as the
+        # arrows do. Each step's keys are typed together.
+        steps = [(("Right",), 0), (("1", "5", "g"), 14), (("p",), 13), (("9", "9", "G"), 27),
+                 (("2", "Return"), 1), (("2", "Left"), 0), (("wheel", 5), 1), (("button", 1), 2),
+                 (("wheel", 4), 1), (("button", 3), 0), (("button", 3), None), (("KP_Next",), 0), (("G",), 27),
+                 (("g",), 0)]
+        frames = self.work.frames(False)
+        with self.work.running(display.env(host_env()), self.work.fresh("out")) as proc:
+            window = display.find_window(proc)
+            display.focus(window)
+            expect_shown(self, window, proc, frames[0], "CONFIG", title("CONFIG.DAT", "CONFIG.bmp", 1, 1))
+            for keys, item in steps:
+                if keys[0] in ("wheel", "button"):
+                    display.click(window, keys[1])
+                else:
+                    display.keys(*keys)
+                if item is None:
+                    want, wanted = frames[0], title("CONFIG.DAT", "CONFIG.bmp", 1, 1)
+                else:
+                    want, wanted = frames[1 + item], title("ITEM.DAT", "ITEM%02x.bmp" % item, item + 1, 28)
+                expect_shown(self, window, proc, want, "after %s" % (keys,), wanted)
+            display.keys("q")
+            proc.wait(timeout=30)
+        self.assertEqual(proc.returncode, 0, proc.err)
 
     def test_a_held_key_repeats_as_the_desktop_repeats_it(self):
         # [s] held past the desktop's repeat delay: the press and each repeat

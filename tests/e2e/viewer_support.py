@@ -75,6 +75,22 @@ def run_viewer(work, args, machine="pc9821", keys=None):
     return subprocess.CompletedProcess(proc.args, proc.returncode, out, err), frames
 
 
+def run_viewer_from_file(work, args, machine, keys):
+    """Runs the viewer as run_viewer does, standard input a file that holds
+    `keys` (bytes) from the start: a script of keys, none sent at a wait.
+    Returns (completed process, frame count)."""
+    frames_dir = os.path.join(work, "frames")
+    os.makedirs(frames_dir, exist_ok=True)
+    key_file = os.path.join(work, "keys")
+    with open(key_file, "wb") as f:
+        f.write(keys)
+    with open(key_file, "rb") as keys_in:
+        done = subprocess.run([e2e_util.BIN] + list(args), cwd=work, env=environment(frames_dir, machine),
+                              stdin=keys_in, capture_output=True, timeout=300)
+    frames = len([n for n in os.listdir(frames_dir) if n.endswith(".png")])
+    return done, frames
+
+
 def read_frame(frames_dir, number):
     """The frame's pixels as red, green, blue bytes (the file holds colour
     indexes and their palette)."""

@@ -147,6 +147,13 @@ class Display:
                 xtst.XTestFakeKeyEvent(display, code, 1, 0)
                 xtst.XTestFakeKeyEvent(display, code, 0, 0)
 
+    def click(self, window, button):
+        """Clicks mouse button `button` over the window's middle (X's numbers:
+        1 left, 3 right, 4 the wheel turned up, 5 down)."""
+        width, height = self.size(window)
+        self.run_tool(tool("xdotool"), "mousemove", "--window", str(window), str(width // 2), str(height // 2),
+                      "click", str(button))
+
     def size(self, window):
         shell = self.run_tool(tool("xdotool"), "getwindowgeometry", "--shell", str(window)).decode()
         values = dict(line.split("=", 1) for line in shell.split())

@@ -7,10 +7,12 @@
 // An input is: a byte that picks the archive name, a byte that picks the
 // machine (and whether the run waits for keys, as without -k), a byte that
 // says how many key bytes follow (its top bit: the first pause's frame is
-// held against the monitor's RGB picture), the key bytes, then the archive. A key
+// held against the monitor's RGB picture; the next: the keys come from a pipe,
+// a script of which none is dropped), the key bytes, then the archive. A key
 // byte's top bit makes it typed ahead (waiting before the first wait); its low
 // four bits pick [S], [s], [ESC], [q], a move back, a jump (Home, End, the
-// page keys) or a key that goes on. Frames are not written: a presenter of
+// page keys) or a key that goes on, or with its bit 6 a digit of a count, g,
+// G, p, P, Enter or a key that types nothing. Frames are not written: a presenter of
 // the target's own looks at the machine at each pause.
 //
 // Checked beyond the sanitizers and fuzz_run's checks, at every pause and at
@@ -79,6 +81,7 @@ struct key_script {
   int next_waiting, waiting_count;
   int next_answer, answer_count;
   bool ended;
+  bool from_pipe;
   int shows;
 };
 key_script keys;
@@ -89,12 +92,15 @@ int key_of(uint8_t byte) {
   static const int keys_by_byte[16] = {'S',      's',       0x1B,          '\r',          key_left,    key_home,
                                        key_end,  key_up,    key_page_down, key_page_up,   key_backspace, 'q',
                                        key_right, ' ',      'n',           key_delete_char};
-  return keys_by_byte[byte & 15];
+  static const int count_keys[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'g', 'G', 'p', 'P', '\n',
+                                     key_special};
+  return (byte & 0x40) ? count_keys[byte & 15] : keys_by_byte[byte & 15];
 }
 
 bool moves_other_than_on(int key) {
   return key == key_left || key == key_up || key == key_home || key == key_end || key == key_page_down ||
-         key == key_page_up || key == key_backspace || key == key_delete_char;
+         key == key_page_up || key == key_backspace || key == key_delete_char || (key >= '0' && key <= '9') ||
+         key == 'g' || key == 'G' || key == 'p' || key == 'P';
 }
 
 // Each picture's frame as a forward run over the archive shows it (a run of
@@ -193,9 +199,11 @@ void wait_for_input() {
   keys.waiting[keys.waiting_count++] = keys.answers[keys.next_answer++];
 }
 bool input_ended() { return keys.ended && keys.next_waiting == keys.waiting_count; }
+bool keys_scripted() { return keys.from_pipe; }
 void close_nothing() {}
 
-const presenter scripted_presenter = {open_screen, show, poll_key, wait_for_input, input_ended, close_nothing};
+const presenter scripted_presenter = {open_screen, show,          poll_key,     wait_for_input,
+                                      input_ended, keys_scripted, close_nothing};
 
 bool ends_run(int key) { return key == 0x1B || key == 'q'; }
 
@@ -248,8 +256,8 @@ outcome view_once(const archive_kind& kind, int machine, bool waits, const char*
 
 // One viewer run of the archive on `machine`, and the checks; where its keys
 // move back or jump, a forward run before it gives each picture's frame.
-void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t* key_bytes, int key_count,
-               const uint8_t* data, size_t size) {
+void fuzz_view(const archive_kind& kind, int machine, bool waits, bool from_pipe, const uint8_t* key_bytes,
+               int key_count, const uint8_t* data, size_t size) {
   using namespace fuzz_run;
   char path[600];
   if (!fuzz_prepare(kind, data, size, path)) return;
@@ -264,6 +272,7 @@ void fuzz_view(const archive_kind& kind, int machine, bool waits, const uint8_t*
     forward.checking = true;
   }
   keys = key_script{};
+  keys.from_pipe = from_pipe;
   for (int i = 0; i < key_count; ++i) {
     const int key = key_of(key_bytes[i]);
     if (key_bytes[i] & 0x80) {
@@ -301,7 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool waits = (data[1] & 0x80) != 0;
   const int key_count = data[2] % (max_keys + 1);
   against_rgb = (data[2] & 0x80) != 0;
+  const bool from_pipe = (data[2] & 0x40) != 0;
   if (size < 3u + key_count) return 0;
-  fuzz_view(kind, machine, waits, data + 3, key_count, data + 3 + key_count, size - 3 - key_count);
+  fuzz_view(kind, machine, waits, from_pipe, data + 3, key_count, data + 3 + key_count, size - 3 - key_count);
   return 0;
 }

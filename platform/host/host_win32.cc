@@ -131,7 +131,7 @@ bool facts_of_handle(void* handle, bool link_as_itself, entry_facts* out) {
     case FILE_TYPE_DISK:
       break;
     case FILE_TYPE_CHAR:
-      out->kind = entry_kind::device;
+      out->kind = entry_kind::char_device;
       return true;
     case FILE_TYPE_PIPE:
       out->kind = entry_kind::fifo;

@@ -389,7 +389,7 @@ TEST_F(win32_files, FactsTellIdentityKindAndSize) {
   ASSERT_TRUE(system_.facts(dir_.c_str(), true, &d, &error));
   EXPECT_EQ(d.kind, entry_kind::folder);
   ASSERT_TRUE(system_.facts("NUL", true, &d, &error));
-  EXPECT_EQ(d.kind, entry_kind::device);
+  EXPECT_EQ(d.kind, entry_kind::char_device);
   EXPECT_FALSE(system_.facts(at("MISSING.DAT").c_str(), true, &d, &error));
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(system_.facts("1:\\BG.DAT", true, &d, &error));

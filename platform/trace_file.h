@@ -22,11 +22,14 @@ class trace_file {
                                           std::string* why);
   virtual ~trace_file() = default;
 
-  // Writes out the lines gathered so far; false once a write failed, with
-  // what the user is told in `what` ("DATVISTA_TRACE=FILE") and `reason`.
+  // Whether every line so far went out: false once a write failed (the
+  // trace stops there), with what the user is told in `what`
+  // ("DATVISTA_TRACE=FILE") and `reason`. The run asks at each pause.
+  // Lines go out a block at a time, and at the end.
   virtual bool written(std::string* what, std::string* reason) = 0;
   // At the run's end: the last lines written, FILE put in place and closed.
   // False when the trace could not be written whole; standard error says so
-  // unless `told` (the run has told that failure already).
+  // unless `told` (the run has told that failure already), or written()
+  // handed that failure on to be told.
   virtual bool finish(bool told) = 0;
 };

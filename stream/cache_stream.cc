@@ -3,20 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 const char cache_label[8] = {'E', 'F', '_', 'T', 'M', 'P', 0, 0};
-
-// The folder part of a DOS-form path: up to its last separator, "." for a
-// bare name.
-static std::string folder_of(const char* path) {
-  const char* last = nullptr;
-  for (const char* at = path; *at; ++at)
-    if (*at == '\\' || *at == '/') last = at;
-  if (!last) return ".";
-  if (last == path) return std::string(1, *path);
-  return std::string(path, static_cast<size_t>(last - path));
-}
 
 void cache_stream::probe_ems() {
   if (state_.ems == -2) state_.ems = ml_ems_present() ? 0 : -1;
@@ -70,12 +58,10 @@ FILE* cache_stream::open(const char* name, const char* mode, int* error) {
   probe_ems();
   if (std::strcmp(mode, "rb-") != 0) return system_.open_read(name, error);
   FILE* stream = open_archive(name, error);
-  entry_facts facts, folder;
-  int ignored = 0;
-  if (stream && system_.facts_of(stream, &facts) && system_.facts(folder_of(name).c_str(), true, &folder, &ignored)) {
+  entry_facts facts;
+  if (stream && system_.facts_of(stream, &facts)) {
     archive_stream_ = stream;
     archive_id_ = facts.id;
-    archive_folder_ = folder.id;
   }
   return stream;
 }
@@ -83,10 +69,7 @@ FILE* cache_stream::open(const char* name, const char* mode, int* error) {
 int cache_stream::create(const char* name, whole_file* out) {
   probe_ems();
   create_rules rules;
-  if (archive_stream_) {
-    rules.keep = &archive_id_;
-    rules.keep_folder = archive_folder_;
-  }
+  if (archive_stream_) rules.keep = &archive_id_;
   return system_.create_whole(name, rules, out);
 }
 

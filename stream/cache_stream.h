@@ -70,5 +70,4 @@ class cache_stream {
   // The archive open now ("rb-"), which no picture file may replace.
   FILE* archive_stream_ = nullptr;
   file_id archive_id_;
-  file_id archive_folder_;
 };

@@ -134,11 +134,22 @@ bool ending_step_begin() {
 
 void ending_step_end() { stepping.store(0); }
 
-ending_signals_held::ending_signals_held() {
+// Every signal that may end the process, but the faults an instruction raises.
+static sigset_t ending_signals() {
   sigset_t all;
   sigfillset(&all);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) sigdelset(&all, sig);
+  return all;
+}
+
+ending_signals_held::ending_signals_held() {
+  const sigset_t all = ending_signals();
   pthread_sigmask(SIG_BLOCK, &all, &before_);
+}
+
+void ending_signals_hold_here() {
+  const sigset_t all = ending_signals();
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 ending_signals_held::~ending_signals_held() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
@@ -176,7 +187,7 @@ bool ending_terminal_raw() {
 
 bool ending_terminal_is_raw() { return raw_active != 0; }
 
-// The files still held, removed; the hooks run. A step under way on another
+// The hooks run; the files still held, removed. A step under way on another
 // thread (which holds these signals off) ends within a write and a rename:
 // waited for, up to a second for a file system that hangs; a fault inside it
 // comes here on its own thread, which must not wait for itself.
@@ -189,10 +200,12 @@ static void end_from_outside() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (now.tv_sec - start.tv_sec > 1) break;
   }
-  for (held_file* f = held_files.load(); f; f = f->next)
-    if (f->held.load()) unlinkat(f->dir_fd, f->temp_name, 0);
+  // The hooks first: one may put its file in place (a trace) before the
+  // files still held go.
   for (hook_node* n = hooks.load(); n; n = n->next.load())
     if (n->live.load()) n->hook(n->context);
+  for (held_file* f = held_files.load(); f; f = f->next)
+    if (f->held.load()) unlinkat(f->dir_fd, f->temp_name, 0);
 }
 
 // A fault the processor raised (not one sent by kill or raise) comes again

@@ -47,6 +47,10 @@ class ending_signals_held {
   sigset_t before_;
 };
 
+// Holds the same signals off the calling thread for the rest of its life
+// (a worker's: the run's own thread takes them).
+void ending_signals_hold_here();
+
 // The terminal on standard input: its settings as found and the raw mode,
 // given back by every way out (normal exit and the signals that end or stop
 // the process). After a stop the raw mode comes back, unless the process

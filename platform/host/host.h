@@ -61,11 +61,9 @@ struct whole_file {
 
 // What create_whole refuses besides the system's own reasons.
 struct create_rules {
-  // A file that must not be replaced (the archive read now): EEXIST. Looked
-  // for only where the new file's folder is `keep_folder`, the folder that
-  // holds it.
+  // A file that must not be replaced (the archive read now), under the name
+  // or behind a link there: EEXIST.
   const file_id* keep = nullptr;
-  file_id keep_folder;
 };
 
 // A file written as it goes, line by line (frames.tsv, a trace written to a
@@ -155,7 +153,9 @@ class host {
   virtual int commit_together(std::span<whole_file* const> files, size_t* failed) = 0;
   // Removes the file unplaced.
   virtual void discard(whole_file& file) = 0;
-  // Cuts the file back to its first `length` bytes (a trace's whole lines).
+  // Cuts the file back to its first `length` bytes (a trace's whole lines);
+  // a write that failed before is forgotten, the file being those bytes
+  // again, fit to commit. Safe to call from an ending hook.
   virtual int cut_back(whole_file& file, int64_t length) = 0;
   // Ends the file as commit does, from an ending hook (a trace put in place
   // as the process is ended): async-signal-safe, no error told.
@@ -186,9 +186,10 @@ class host {
   // holds it. Let go by release_folder, or when the process ends.
   virtual int hold_folder(const char* path, folder_lock* out) = 0;
   virtual void release_folder(folder_lock& lock) = 0;
-  // Runs `hook(context)` when the process is ended from outside, after the
-  // files made whole and not yet committed are removed; hooks run in the
-  // order added. As many as are added; each added once.
+  // Runs `hook(context)` when the process is ended from outside, before the
+  // files made whole and not yet committed are removed (a hook may still put
+  // one in place with commit_now); hooks run in the order added. As many as
+  // are added; each added once.
   virtual void on_ending(ending_hook hook, void* context) = 0;
   virtual void forget_ending(ending_hook hook, void* context) = 0;
   // A step that the end from outside must not cut in two (a frame's line
@@ -197,6 +198,9 @@ class host {
   // nothing). Any thread; one at a time.
   virtual bool step_begin() = 0;
   virtual void step_end() = 0;
+  // The calling thread (a worker's, first thing) never takes the end from
+  // outside: the run's own thread does, where the steps are waited for.
+  virtual void hold_endings_here() {}
 
   // --- the console
 
@@ -209,6 +213,12 @@ class host {
   // shown through the console's wide calls, or code page 932 bytes.
   virtual void write_console(int stream, const char* bytes, size_t size, bool utf8) = 0;
   virtual void flush_console() = 0;
+  // Keeps what is written to standard error from now on (the lines a library
+  // below the program writes of its own, a display's refusal) off it, until
+  // release_error_output, which gives back the first line kept. False where
+  // it cannot be kept: it then goes to standard error as ever.
+  virtual bool hold_error_output() { return false; }
+  virtual std::string release_error_output() { return {}; }
 
   // --- keys from standard input
 

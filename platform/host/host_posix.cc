@@ -299,6 +299,7 @@ void posix_host::forget_ending(ending_hook hook, void* context) { ending_remove_
 
 bool posix_host::step_begin() { return ending_step_begin(); }
 void posix_host::step_end() { ending_step_end(); }
+void posix_host::hold_endings_here() { ending_signals_hold_here(); }
 
 // --- the console -------------------------------------------------------------
 
@@ -333,6 +334,38 @@ void posix_host::write_console(int stream, const char* bytes, size_t size, bool)
 }
 
 void posix_host::flush_console() { std::fflush(stdout); }
+
+// --- standard error held -------------------------------------------------------
+
+bool posix_host::hold_error_output() {
+  if (error_kept_fd_ >= 0) return true;
+  std::fflush(stderr);
+  const int kept = memfd_create("datvista-held-errors", MFD_CLOEXEC);
+  if (kept < 0) return false;
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved < 0 || dup2(kept, STDERR_FILENO) != STDERR_FILENO) {
+    if (saved >= 0) close(saved);
+    close(kept);
+    return false;
+  }
+  error_kept_fd_ = kept;
+  error_saved_fd_ = saved;
+  return true;
+}
+
+std::string posix_host::release_error_output() {
+  if (error_kept_fd_ < 0) return {};
+  std::fflush(stderr);
+  dup2(error_saved_fd_, STDERR_FILENO);
+  char text[512];
+  const ssize_t got = pread(error_kept_fd_, text, sizeof text - 1, 0);
+  text[got > 0 ? got : 0] = 0;
+  text[std::strcspn(text, "\r\n")] = 0;
+  close(error_saved_fd_);
+  close(error_kept_fd_);
+  error_kept_fd_ = error_saved_fd_ = -1;
+  return text;
+}
 
 // --- the rest ----------------------------------------------------------------
 

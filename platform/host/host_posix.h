@@ -72,11 +72,14 @@ class posix_host final : public host {
   void forget_ending(ending_hook hook, void* context) override;
   bool step_begin() override;
   void step_end() override;
+  void hold_endings_here() override;
 
   console_kind console_of(int stream) override;
   std::string locale_codeset() override;
   void write_console(int stream, const char* bytes, size_t size, bool utf8) override;
   void flush_console() override;
+  bool hold_error_output() override;
+  std::string release_error_output() override;
 
   key_source keys_source() override { return keys_.source(); }
   void keys_terminal_only() override { keys_.terminal_only(); }
@@ -116,4 +119,7 @@ class posix_host final : public host {
   };
   std::vector<log_entry> logs_;
   std::vector<int> held_folders_;
+  // Standard error while it is held: where its bytes go, and where it was.
+  int error_kept_fd_ = -1;
+  int error_saved_fd_ = -1;
 };

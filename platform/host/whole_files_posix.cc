@@ -136,23 +136,30 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   // a folder that may hold such a file is asked.
   struct stat st;
   const bool may_be_reserved = reserved_ && (folder_id == reserved_folder_ || reserved_file_known_);
-  const bool may_be_kept = rules.keep && folder_id == rules.keep_folder;
+  // The archive may stand under the name through a link from any folder.
+  const bool may_be_kept = rules.keep != nullptr;
   if ((may_be_reserved || may_be_kept) && fstatat(dir, name.c_str(), &st, 0) == 0) {
     if (may_be_kept && id_of(st) == *rules.keep) return EEXIST;
     if (may_be_reserved && reserved_file_known_ && id_of(st) == reserved_file_) return host_error_reserved;
   }
   if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
 
-  char made[name_max + 1];
-  const int fd = create_fresh(dir, name.c_str(), made, tags_);
-  if (fd < 0) return errno;
-  held_file* held = ending_hold(dir, made, name.c_str());
-  if (!held) {
-    close(fd);
-    unlinkat(dir, made, 0);
-    return ENOMEM;
-  }
   ending_install();
+  char made[name_max + 1];
+  held_file* held = nullptr;
+  int fd;
+  {
+    // No end from outside between the file made and it held: none finds it unknown.
+    ending_signals_held hold;
+    fd = create_fresh(dir, name.c_str(), made, tags_);
+    if (fd < 0) return errno;
+    held = ending_hold(dir, made, name.c_str());
+    if (!held) {
+      close(fd);
+      unlinkat(dir, made, 0);
+      return ENOMEM;
+    }
+  }
   out->state = new whole_file_state{fd, dir, held, 0};
   return 0;
 }
@@ -210,7 +217,9 @@ void posix_host::discard(whole_file& file) {
 
 int posix_host::cut_back(whole_file& file, int64_t length) {
   if (!file.state) return EBADF;
-  return ftruncate(file.state->fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+  if (ftruncate(file.state->fd, static_cast<off_t>(length)) != 0) return errno;
+  file.state->error = 0;
+  return 0;
 }
 
 void posix_host::commit_now(whole_file& file) {

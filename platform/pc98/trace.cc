@@ -8,7 +8,8 @@ static size_t size = 0;
 static size_t unhandled = 0;
 static trace_entry first_unhandled = {};
 
-static void (*flush_hook)() = nullptr;
+static void (*flush_hook)(void*) = nullptr;
+static void* flush_context = nullptr;
 static char block[64 * 1024];
 static std::atomic<size_t> block_used{0};  // whole lines only: a signal handler reads it
 static_assert(std::atomic<size_t>::is_always_lock_free);
@@ -94,7 +95,7 @@ size_t trace_format(const trace_entry& e, char* line) {
 static void record(const trace_entry& entry) {
   if (!entry.handled && unhandled++ == 0) first_unhandled = entry;
   if (keeping && size < trace_capacity) entries[size++] = entry;
-  if (flush_hook && block_used.load() + trace_line_max + 1 > sizeof block) flush_hook();
+  if (flush_hook && block_used.load() + trace_line_max + 1 > sizeof block) flush_hook(flush_context);
   if (flush_hook) {
     size_t at = block_used.load();
     at += trace_format(entry, block + at);
@@ -138,13 +139,14 @@ void trace_call_result(ml_call call, bool handled, int32_t result, std::initiali
   call_entry(call, handled, true, result, args);
 }
 
-void trace_write_to(void (*flush)()) {
+void trace_write_to(void (*flush)(void*), void* context) {
   flush_hook = flush;
+  flush_context = context;
   block_used.store(0);
 }
 
 void trace_flush() {
-  if (flush_hook) flush_hook();
+  if (flush_hook) flush_hook(flush_context);
 }
 
 const char* trace_pending(size_t* size) {

@@ -63,10 +63,10 @@ void trace_access(trace_kind kind, uint32_t where, uint32_t value, bool handled)
 void trace_call(ml_call call, bool handled, std::initializer_list<int32_t> args);
 void trace_call_result(ml_call call, bool handled, int32_t result, std::initializer_list<int32_t> args);
 
-// The lines are also gathered, whole, in a block from now on, and `flush`
-// is called to take them whenever the block is full (null: no more lines
-// gathered). The block starts empty.
-void trace_write_to(void (*flush)());
+// The lines are also gathered, whole, in a block from now on, and
+// `flush(context)` is called to take them whenever the block is full (null:
+// no more lines gathered). The block starts empty.
+void trace_write_to(void (*flush)(void* context), void* context);
 // Calls the flush, when there is one.
 void trace_flush();
 // The whole lines gathered and not yet taken (async-signal-safe), and their

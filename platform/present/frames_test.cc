@@ -2,7 +2,11 @@
 // palette (monitor_indexed): through that palette they must give exactly the
 // picture monitor_frame paints, on every screen the monitor can show.
 
+#include <libdeflate.h>
+
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "context/run_context.h"
 #include "machine_fixture.h"
@@ -11,6 +15,10 @@
 #include "platform/pc98/hw.h"
 #include "platform/ml_display.h"
 #include "platform/pc98/monitor.h"
+#include "platform/present/frames.h"
+#include "platform/present/frames_png.h"
+#include "stderr_capture.h"
+#include "test_support.h"
 
 namespace machine_test {
 namespace {
@@ -20,7 +28,8 @@ class FramesIndexed : public MachineTest {
   // Setup, and the palette loaded after `between`: the mode it found.
   int16_t setup_with_palette(void (*between)(int16_t mode) = nullptr) {
     screen_ = screen_state{};
-    const int16_t mode = screen_setup(&screen_);
+    open_result opened;
+    const int16_t mode = screen_setup(&screen_, test_io().none, &opened);
     if (between) between(mode);
     load_palette(mode, palette_);
     return mode;
@@ -121,6 +130,120 @@ TEST_F(FramesIndexed, SoOnEveryScreenTheMonitorShows) {
     }
     expect_indexed_is_the_frame(false);
   }
+}
+
+// The frames presenter over the system's host, into a folder of the test's own.
+class FramesPresenter : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    const char* tmp = std::getenv("DATVISTA_TEST_TMP");
+    dir_ = std::string(tmp ? tmp : "/tmp") + "/frames/" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  std::unique_ptr<presenter> start(std::string* why = nullptr) {
+    std::string reason;
+    auto made = frames_presenter_start(test_io().system, test_io().out, dir_.c_str(), why ? why : &reason);
+    EXPECT_EQ(made != nullptr, why == nullptr) << reason;
+    return made;
+  }
+  std::set<std::string> names() const {
+    std::set<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) all.insert(entry.path().filename().string());
+    return all;
+  }
+  std::string dir_;
+  screen_state screen_;
+};
+
+// The rows a PNG file of the presenter holds, each with its filter byte.
+std::vector<uint8_t> png_rows(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> rows(png_indexed_rows_bytes);
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length = size_t{file[at]} << 24 | size_t{file[at + 1]} << 16 | size_t{file[at + 2]} << 8 | file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
+      libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+      size_t got = 0;
+      const bool whole = libdeflate_zlib_decompress(d, &file[at + 8], length, rows.data(), rows.size(), &got) ==
+                         LIBDEFLATE_SUCCESS;
+      libdeflate_free_decompressor(d);
+      if (!whole || got != rows.size()) return {};
+      return rows;
+    }
+    at += 12 + length;
+  }
+  return {};
+}
+
+// More frames than the ring holds, each whole under its number, its line in
+// the list in order, and nothing else left in the folder.
+TEST_F(FramesPresenter, FramesAppearInOrderWholeEachWithItsLine) {
+  open_result opened;
+  screen_setup(&screen_, test_io().none, &opened);
+  auto frames = start();
+  ASSERT_EQ(frames->open(), open_result::opened);
+  constexpr int count = 70;
+  std::string listed;
+  for (int i = 1; i <= count; ++i) {
+    picture_caption at;
+    std::snprintf(at.archive, sizeof at.archive, "BG.DAT");
+    std::snprintf(at.picture, sizeof at.picture, "BG%02d.bmp", i);
+    at.saving = i % 3 == 0;
+    ASSERT_TRUE(frames->show(at).ok());
+    char line[64];
+    std::snprintf(line, sizeof line, "%06d.png\tBG.DAT\tBG%02d.bmp\t%s\n", i, i, at.saving ? "saved" : "shown");
+    listed += line;
+  }
+  EXPECT_TRUE(frames->settle().ok());
+  frames->close();
+  std::set<std::string> expected = {"frames.tsv"};
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", i);
+    expected.insert(name);
+  }
+  EXPECT_EQ(names(), expected) << "no temporary file stays";
+  const auto tsv = test_support::read_file_bytes(dir_ + "/frames.tsv");
+  EXPECT_EQ(std::string(tsv.begin(), tsv.end()), listed);
+  for (int i : {1, 33, count}) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/%06d.png", i);
+    const std::vector<uint8_t> rows = png_rows(test_support::read_file_bytes(dir_ + name));
+    ASSERT_EQ(rows.size(), png_indexed_rows_bytes) << name << ": an indexed picture, whole";
+    int filtered = 0;
+    for (int y = 0; y < monitor_height; ++y) filtered += rows[y * png_indexed_row] != 0;
+    EXPECT_EQ(filtered, 0) << name << ": every row unfiltered";
+  }
+}
+
+TEST_F(FramesPresenter, ASecondRunIntoTheFolderHeldIsRefused) {
+  auto first = start();
+  ASSERT_EQ(first->open(), open_result::opened);
+  auto second = start();
+  stderr_capture said;
+  EXPECT_EQ(second->open(), open_result::refused);
+  EXPECT_EQ(said.text(), "datvista: DATVISTA_SCREEN=frames:" + dir_ + ": frames folder " + dir_ +
+                             " is in use by another run\n");
+  first->close();
+  EXPECT_EQ(second->open(), open_result::opened) << "free once the first let go";
+}
+
+TEST_F(FramesPresenter, AFolderThatIsNoneIsRefusedAtTheStart) {
+  const std::string file = dir_ + "/file";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const struct {
+    std::string dir;
+    std::string why;
+  } cases[] = {{dir_ + "/missing", "frames folder " + dir_ + "/missing: No such file or directory"},
+               {file, "frames folder " + file + ": not a folder"}};
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(frames_presenter_start(test_io().system, test_io().out, c.dir.c_str(), &why), nullptr) << c.dir;
+    EXPECT_EQ(why, c.why);
+  }
+  EXPECT_EQ(names(), std::set<std::string>{"file"}) << "the probe of a folder leaves nothing";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 
 #include "platform/host/caption.h"
 #include "platform/host/console.h"
@@ -74,10 +75,12 @@ class presenter {
   virtual void close() = 0;
 };
 
-// Nothing shown; keys from the host's standard input.
-class no_presenter final : public presenter {
+// Nothing shown; keys from the host's standard input. `note`: why the run
+// converts where it was to show its pictures (no display). A presenter that
+// shows nothing either may stand on it.
+class no_presenter : public presenter {
  public:
-  explicit no_presenter(host& system) : system_(system) {}
+  explicit no_presenter(host& system, std::string note = {}) : system_(system), note_(std::move(note)) {}
   open_result open() override { return open_result::opened; }
   const std::string& converting_note() const override { return note_; }
   screen_status show(const picture_caption&) override { return {}; }

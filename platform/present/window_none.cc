@@ -1,32 +1,34 @@
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/present/window.h"
-#include "platform/host/stdin_keys.h"
+
+namespace {
 
 // The build found no window library.
-static const char no_window[] = "this build has no window (it was built without SDL2)";
+const char no_window[] = "this build has no window (it was built without SDL2)";
 
 // Asked for by name, a window refuses the viewer run that looks for it.
-static bool refuse_window() {
-  presenter_refuse("DATVISTA_SCREEN=window", no_window);
-  return false;
-}
+class refusing_presenter final : public no_presenter {
+ public:
+  refusing_presenter(host& system, console& out) : no_presenter(system), out_(out) {}
+  open_result open() override {
+    out_.error_line("DATVISTA_SCREEN=window", no_window);
+    return open_result::refused;
+  }
 
-static void show_nothing(const picture_caption&) {}
+ private:
+  console& out_;
+};
 
-static const presenter refusing_presenter = {refuse_window,     show_nothing,        stdin_key_poll, stdin_wait_for_input,
-                                             stdin_input_ended, stdin_keys_scripted, presenter_close_nothing};
-
-static bool named(const char* variable) {
-  const char* value = std::getenv(variable);
+bool named(host& system, const char* variable) {
+  const char* value = system.environment(variable);
   return value && *value;
 }
 
-const presenter* window_presenter_start(bool required, char* why, size_t cap) {
-  if (required) return &refusing_presenter;
+}  // namespace
+
+std::unique_ptr<presenter> window_presenter_start(host& system, console& out, bool required, std::string* why) {
+  if (required) return std::make_unique<refusing_presenter>(system, out);
   // Where no display is named, there would be no window in any build.
-  const bool display = named("DISPLAY") || named("WAYLAND_DISPLAY");
-  std::snprintf(why, cap, "%s", display ? no_window : "no display");
+  const bool display = named(system, "DISPLAY") || named(system, "WAYLAND_DISPLAY");
+  *why = display ? no_window : "no display";
   return nullptr;
 }

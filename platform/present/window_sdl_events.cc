@@ -4,41 +4,24 @@
 
 #include "platform/host/key_codes.h"
 #include "platform/present/window_sdl_keys.h"
-#include "platform/present/window_sdl_paint.h"
 
-constexpr int key_queue_size = 256;
-
-static int keys[key_queue_size];
-static int key_first = 0;
-static int key_count = 0;
-static bool close_asked = false;
-
-void window_events_reset() {
-  key_first = key_count = 0;
-  close_asked = false;
+void window_events::queue_key(int code) {
+  if (key_count_ == key_queue_size) return;
+  keys_[(key_first_ + key_count_) % key_queue_size] = code;
+  ++key_count_;
 }
 
-static void queue_key(int code) {
-  if (key_count == key_queue_size) return;
-  keys[(key_first + key_count) % key_queue_size] = code;
-  ++key_count;
-}
-
-int window_key_take() {
-  if (key_count == 0) return -1;
-  int code = keys[key_first];
-  key_first = (key_first + 1) % key_queue_size;
-  --key_count;
+int window_events::key_take() {
+  if (key_count_ == 0) return -1;
+  const int code = keys_[key_first_];
+  key_first_ = (key_first_ + 1) % key_queue_size;
+  --key_count_;
   return code;
 }
 
-bool window_keys_waiting() { return key_count > 0; }
-
-bool window_close_asked() { return close_asked; }
-
-static void ask_close() {
-  if (!close_asked) queue_key(key_escape);
-  close_asked = true;
+void window_events::ask_close() {
+  if (!close_asked_) queue_key(key_escape);
+  close_asked_ = true;
 }
 
 // F11 switches the window to the desktop's full screen and back.
@@ -51,17 +34,17 @@ static void switch_full_screen(const SDL_KeyboardEvent& key) {
 
 // The mouse moves as the arrows do: the wheel turned down and the left button
 // forward, the wheel turned up and the right button back.
-static void queue_wheel(const SDL_MouseWheelEvent& wheel) {
+void window_events::queue_wheel(const SDL_MouseWheelEvent& wheel) {
   const int down = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? wheel.y : -wheel.y;
   if (down != 0) queue_key(down > 0 ? key_right : key_left);
 }
 
-static void queue_button(const SDL_MouseButtonEvent& button) {
+void window_events::queue_button(const SDL_MouseButtonEvent& button) {
   if (button.button == SDL_BUTTON_LEFT) queue_key(key_right);
   if (button.button == SDL_BUTTON_RIGHT) queue_key(key_left);
 }
 
-static void handle_event(const SDL_Event& event) {
+void window_events::handle(const SDL_Event& event, window_painter& painter) {
   switch (event.type) {
     case SDL_MOUSEWHEEL:
       queue_wheel(event.wheel);
@@ -87,8 +70,8 @@ static void handle_event(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_paint_exposed();
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_paint_resized();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) painter.exposed();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) painter.resized();
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) ask_close();
       break;
     case SDL_QUIT:
@@ -99,12 +82,12 @@ static void handle_event(const SDL_Event& event) {
   }
 }
 
-void window_events_take() {
+void window_events::take(window_painter& painter) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle_event(event);
+  while (SDL_PollEvent(&event)) handle(event, painter);
 }
 
-void window_events_wait(int ms) {
+void window_events::wait(int ms, window_painter& painter) {
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, ms)) handle_event(event);
+  if (SDL_WaitEventTimeout(&event, ms)) handle(event, painter);
 }

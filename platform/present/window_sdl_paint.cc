@@ -7,52 +7,24 @@
 #include "platform/pc98/monitor.h"
 #include "platform/present/window_layout.h"
 
-// The monitor's picture as last taken, and the texture that holds it, of a
-// software renderer that draws into the window's surface (on X11 shared
-// memory that the server reads: pages that are never drawn cost nothing).
-static uint8_t frame[monitor_frame_bytes];
-static bool frame_taken = false;
-static uint64_t frame_generation = 0;
-static SDL_Renderer* renderer = nullptr;
-static SDL_Texture* texture = nullptr;
-static bool texture_filled = false;  // the texture holds the frame
+window_painter::window_painter() : frame_(new uint8_t[monitor_frame_bytes]) {}
 
-// The surface the renderer draws into. SDL2 replaces the window's surface
-// when the window's size changes, at times before the event that says so.
-struct surface_seen {
-  SDL_Surface* surface = nullptr;
-  void* pixels = nullptr;
-  int w = 0, h = 0;
-};
-static surface_seen target;
-static bool surface_stale = true;  // the window's surface was replaced: a renderer for the new one
-static bool repaint_needed = false;  // the window's surface must be drawn again
-static bool update_needed = false;   // the surface must be put on the screen again
-static window_rect drawn;            // the part of the surface drawn last
-
-static void drop_renderer() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  texture = nullptr;
-  renderer = nullptr;
-  texture_filled = false;
+void window_painter::drop_renderer() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  texture_filled_ = false;
 }
 
-void window_paint_reset() {
+void window_painter::reset() {
   drop_renderer();
-  frame_taken = false;
-  surface_stale = true;
-  repaint_needed = true;
-  update_needed = false;
-  drawn = {};
-  target = {};
-}
-
-void window_paint_exposed() { update_needed = true; }
-
-void window_paint_resized() {
-  surface_stale = true;
-  repaint_needed = true;
+  frame_taken_ = false;
+  surface_stale_ = true;
+  repaint_needed_ = true;
+  update_needed_ = false;
+  drawn_ = {};
+  target_ = {};
 }
 
 // The part of the window that lies on the screens, in window coordinates.
@@ -85,40 +57,40 @@ static bool contains(const window_rect& outer, const window_rect& inner) {
 static SDL_Rect sdl(const window_rect& r) { return {r.x, r.y, r.w, r.h}; }
 
 // A renderer and texture for the window's present surface.
-static bool ready_renderer(SDL_Surface* surface) {
+bool window_painter::ready_renderer(SDL_Surface* surface) {
   surface_seen now = {surface, surface->pixels, surface->w, surface->h};
-  bool same = now.surface == target.surface && now.pixels == target.pixels && now.w == target.w && now.h == target.h;
-  if (same && !surface_stale && renderer) return true;
+  bool same = now.surface == target_.surface && now.pixels == target_.pixels && now.w == target_.w && now.h == target_.h;
+  if (same && !surface_stale_ && renderer_) return true;
   drop_renderer();
-  surface_stale = false;
-  target = now;
-  renderer = SDL_CreateSoftwareRenderer(surface);
-  if (renderer) {
-    texture = SDL_CreateTexture(renderer, surface->format->format, SDL_TEXTUREACCESS_STREAMING, monitor_width,
+  surface_stale_ = false;
+  target_ = now;
+  renderer_ = SDL_CreateSoftwareRenderer(surface);
+  if (renderer_) {
+    texture_ = SDL_CreateTexture(renderer_, surface->format->format, SDL_TEXTUREACCESS_STREAMING, monitor_width,
                                 monitor_height);
   }
-  if (!texture) {
+  if (!texture_) {
     drop_renderer();
     return false;
   }
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   return true;
 }
 
-static bool fill_texture() {
-  if (texture_filled) return true;
+bool window_painter::fill_texture() {
+  if (texture_filled_) return true;
   Uint32 format;
   void* pixels;
   int pitch;
-  if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
-      SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+  if (SDL_QueryTexture(texture_, &format, nullptr, nullptr, nullptr) != 0 ||
+      SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
     return false;
   }
-  int converted = SDL_ConvertPixels(monitor_width, monitor_height, SDL_PIXELFORMAT_RGB24, frame, monitor_width * 3,
+  int converted = SDL_ConvertPixels(monitor_width, monitor_height, SDL_PIXELFORMAT_RGB24, frame_.get(), monitor_width * 3,
                                     format, pixels, pitch);
-  SDL_UnlockTexture(texture);
-  texture_filled = converted == 0;
-  return texture_filled;
+  SDL_UnlockTexture(texture_);
+  texture_filled_ = converted == 0;
+  return texture_filled_;
 }
 
 // SDL2's software stretch steps through the source in 16.16 fixed point, so
@@ -127,66 +99,66 @@ static bool fill_texture() {
 static int exact_stretch(int scale) { return std::max(1, 65536 / scale / 2 / scale); }
 
 // Copies `part` of the monitor at a whole scale, in stretches that stay exact.
-static void copy_whole_scale(const window_source_part& part, int scale) {
+void window_painter::copy_whole_scale(const window_source_part& part, int scale) {
   int step = exact_stretch(scale);
   for (int y = 0; y < part.from.h; y += step) {
     for (int x = 0; x < part.from.w; x += step) {
       SDL_Rect from = {part.from.x + x, part.from.y + y, std::min(step, part.from.w - x), std::min(step, part.from.h - y)};
       SDL_Rect into = {part.into.x + x * scale, part.into.y + y * scale, from.w * scale, from.h * scale};
-      SDL_RenderCopy(renderer, texture, &from, &into);
+      SDL_RenderCopy(renderer_, texture_, &from, &into);
     }
   }
 }
 
 // Draws the part of the window on the screen: the frame, black around it.
-static void paint(SDL_Window* window) {
-  repaint_needed = false;
-  update_needed = false;
+void window_painter::paint(SDL_Window* window) {
+  repaint_needed_ = false;
+  update_needed_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface || !ready_renderer(surface) || !fill_texture()) return;
   window_rect seen = on_screen(window, surface->w, surface->h);
-  drawn = seen;
+  drawn_ = seen;
   if (seen.w == 0) return;
   SDL_Rect area = sdl(seen);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderFillRect(renderer, &area);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderFillRect(renderer_, &area);
   window_placement at = window_place(surface->w, surface->h);
   window_source_part part = window_picture_part(at, seen);
   if (part.from.w > 0) {
     if (at.scale == 0) {
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
       SDL_Rect from = sdl(part.from), into = sdl(part.into);
-      SDL_RenderCopy(renderer, texture, &from, &into);
+      SDL_RenderCopy(renderer_, texture_, &from, &into);
     } else {
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
       copy_whole_scale(part, at.scale);
     }
   }
-  SDL_RenderFlush(renderer);
+  SDL_RenderFlush(renderer_);
   SDL_UpdateWindowSurfaceRects(window, &area, 1);
 }
 
 // Takes the monitor's picture again when it may have changed.
-static void take_frame() {
+void window_painter::take_frame() {
   uint64_t generation = monitor_generation();
-  if (frame_taken && generation == frame_generation) return;
-  monitor_frame(frame);
-  frame_taken = true;
-  frame_generation = generation;
-  texture_filled = false;
-  repaint_needed = true;
+  if (frame_taken_ && generation == frame_generation_) return;
+  monitor_frame(frame_.get());
+  frame_taken_ = true;
+  frame_generation_ = generation;
+  texture_filled_ = false;
+  repaint_needed_ = true;
 }
 
-void window_paint_update(SDL_Window* window) {
+void window_painter::update(SDL_Window* window) {
   take_frame();
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   window_rect seen = surface ? on_screen(window, surface->w, surface->h) : window_rect{};
   // Moved, the window may show on the screen a part that was never drawn.
-  if (!surface || !contains(drawn, seen)) repaint_needed = true;
-  if (repaint_needed) {
+  if (!surface || !contains(drawn_, seen)) repaint_needed_ = true;
+  if (repaint_needed_) {
     paint(window);
-  } else if (update_needed && seen.w > 0) {
-    update_needed = false;
+  } else if (update_needed_ && seen.w > 0) {
+    update_needed_ = false;
     SDL_Rect area = sdl(seen);
     SDL_UpdateWindowSurfaceRects(window, &area, 1);
   }

@@ -1,5 +1,7 @@
 #pragma once
-#include <cstddef>
+
+#include "platform/host/host.h"
+#include "platform/present/window_sdl_x11.h"
 
 // SDL2's video on the user's desktop: X11 (also XWayland) or Wayland, as the
 // environment names them, and never a driver that shows nothing on a desktop
@@ -7,7 +9,7 @@
 // colours.
 
 // True when DISPLAY or WAYLAND_DISPLAY names a graphical display.
-bool window_display_named();
+bool window_display_named(host& system);
 
 // Why SDL2's video could not be had.
 struct video_refusal {
@@ -19,7 +21,7 @@ struct video_refusal {
   char reason[512] = {};   // "cannot be opened (...)", or the driver's reason
 };
 
-// Opens SDL2's video on a desktop the environment names; false with the
-// reason in `refusal`, SDL2 shut down again. The X11 connection is watched
-// from then on (window_sdl_x11.h).
-bool window_video_open(video_refusal* refusal);
+// Opens SDL2's video on a desktop the environment names, every call into
+// SDL2 through `watch`; false with the reason in `refusal`, SDL2 shut down
+// again. The X11 connection is watched from then on.
+bool window_video_open(host& system, x11_watch& watch, video_refusal* refusal);

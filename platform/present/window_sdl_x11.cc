@@ -3,88 +3,122 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 
-#include "platform/present/presenter.h"
+namespace {
 
-static jmp_buf* way_back = nullptr;  // into the window_sdl_call under way
-static Window tracked = 0;
-static const char window_destroyed[] = "the window was destroyed from outside the program";
+const char window_destroyed[] = "the window was destroyed from outside the program";
 
-static void lose_display(const char* reason) { presenter_fail(presenter_fault::display_lost, "DISPLAY", reason); }
+}  // namespace
 
-static bool display_lost() { return presenter_failed().fault != presenter_fault::none; }
+// Xlib's error handlers are the process's own and are given no context: they
+// find the watch as the context of SDL2's event filter, which is the watch's
+// own from its first call on.
+struct x11_handlers {
+  static x11_watch* the_watch() {
+    SDL_EventFilter filter = nullptr;
+    void* context = nullptr;
+    if (!SDL_GetEventFilter(&filter, &context) || filter != look_at_x_event) return nullptr;
+    return static_cast<x11_watch*>(context);
+  }
 
-// Xlib gives up the connection after this handler and would end the process
-// if it returned: it goes back into the call into SDL2 instead.
-static int on_connection_lost(Display* display) {
-  char reason[300];
-  std::snprintf(reason, sizeof reason, "the connection to the X server %s was lost", DisplayString(display));
-  lose_display(reason);
-  if (way_back) std::longjmp(*way_back, 1);
-  return 0;  // not reached: the display is only talked to within window_sdl_call
-}
+  // SDL2's event filter is the watch's (SDL2 forgets it when it quits).
+  static void own_filter(x11_watch* watch) {
+    SDL_EventFilter filter = nullptr;
+    void* context = nullptr;
+    if (SDL_GetEventFilter(&filter, &context) && filter == look_at_x_event && context == watch) return;
+    SDL_SetEventFilter(look_at_x_event, watch);
+    watch->filtering_ = true;
+  }
 
-// The server refused a request: the window is gone, or its display cannot go
-// on. SDL2 expects errors only where it handles them itself.
-static int on_request_refused(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && tracked && error->resourceid == tracked) {
-    lose_display(window_destroyed);
+  // Xlib gives up the connection after this handler and would end the
+  // process if it returned: it goes back into the call into SDL2 instead.
+  static int on_connection_lost(Display* display) {
+    char reason[300];
+    std::snprintf(reason, sizeof reason, "the connection to the X server %s was lost", DisplayString(display));
+    x11_watch* watch = the_watch();
+    if (!watch) return 0;  // not reached: the display is only talked to within a call
+    watch->lose(reason);
+    if (watch->way_back_) std::longjmp(*watch->way_back_, 1);
     return 0;
   }
-  char what[160];
-  XGetErrorText(display, error->error_code, what, sizeof what);
-  char reason[300];
-  std::snprintf(reason, sizeof reason, "the X server refused a request of the window: %s", what);
-  lose_display(reason);
-  return 0;
+
+  // The server refused a request: the window is gone, or its display cannot
+  // go on. SDL2 expects errors only where it handles them itself.
+  static int on_request_refused(Display* display, XErrorEvent* error) {
+    x11_watch* watch = the_watch();
+    if (!watch) return 0;
+    if (error->error_code == BadWindow && watch->tracked_ && error->resourceid == watch->tracked_) {
+      watch->lose(window_destroyed);
+      return 0;
+    }
+    char what[160];
+    XGetErrorText(display, error->error_code, what, sizeof what);
+    char reason[300];
+    std::snprintf(reason, sizeof reason, "the X server refused a request of the window: %s", what);
+    watch->lose(reason);
+    return 0;
+  }
+
+  // Each X event SDL2 receives: the window destroyed from outside (SDL2
+  // itself passes that on to nobody) loses the display. Such events are
+  // looked at as SDL2 receives them and go no further, so that the pointer
+  // moving over the window does not wake a wait.
+  static int SDLCALL look_at_x_event(void* context, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 1;
+    x11_watch& watch = *static_cast<x11_watch*>(context);
+    const SDL_SysWMmsg* message = event->syswm.msg;
+    if (message->subsystem == SDL_SYSWM_X11) {
+      const XEvent& x = message->msg.x11.event;
+      if (x.type == DestroyNotify && watch.tracked_ && x.xdestroywindow.window == watch.tracked_)
+        watch.lose(window_destroyed);
+    }
+    return 0;
+  }
+};
+
+x11_watch::~x11_watch() {
+  if (filtering_ && x11_handlers::the_watch() == this) SDL_SetEventFilter(nullptr, nullptr);
 }
 
-bool window_sdl_call(void (*job)()) {
-  if (display_lost()) return false;
+void x11_watch::lose(const char* reason) {
+  if (lost()) return;
+  status_.fault = presenter_fault::display_lost;
+  status_.what = "DISPLAY";
+  status_.reason = reason;
+}
+
+bool x11_watch::call(void (*job)(void*), void* context) {
+  if (lost()) return false;
   // The connection handler is Xlib's alone (SDL2 sets none), so it is set at
   // once, before SDL2 connects.
-  XSetIOErrorHandler(on_connection_lost);
-  jmp_buf here;
-  jmp_buf* outer = way_back;
+  XSetIOErrorHandler(x11_handlers::on_connection_lost);
+  x11_handlers::own_filter(this);
+  std::jmp_buf here;
+  std::jmp_buf* const outer = way_back_;
   if (setjmp(here) != 0) {
-    way_back = outer;
+    way_back_ = outer;
     return false;
   }
-  way_back = &here;
-  job();
-  way_back = outer;
-  return !display_lost();
+  way_back_ = &here;
+  job(context);
+  way_back_ = outer;
+  return !lost();
 }
 
-// Each X event SDL2 receives: the window destroyed from outside (SDL2 itself
-// passes that on to nobody) loses the display. Such events are looked at as
-// SDL2 receives them and go no further, so that the pointer moving over the
-// window does not wake a wait.
-static int SDLCALL look_at_x_event(void*, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT) return 1;
-  const SDL_SysWMmsg* message = event->syswm.msg;
-  if (message->subsystem == SDL_SYSWM_X11) {
-    const XEvent& x = message->msg.x11.event;
-    if (x.type == DestroyNotify && tracked && x.xdestroywindow.window == tracked) lose_display(window_destroyed);
-  }
-  return 0;
-}
-
-void window_x11_watch() {
-  XSetErrorHandler(on_request_refused);
-  SDL_SetEventFilter(look_at_x_event, nullptr);
+void x11_watch::watch() {
+  XSetErrorHandler(x11_handlers::on_request_refused);
+  x11_handlers::own_filter(this);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-void window_x11_track(SDL_Window* window) {
+void x11_watch::track(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) tracked = info.info.x11.window;
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) tracked_ = info.info.x11.window;
 }
 
-void window_x11_unreachable(char* why, size_t cap) {
+void x11_watch::unreachable(char* why, size_t cap) {
   why[0] = 0;
   if (Display* display = XOpenDisplay(nullptr)) {
     XCloseDisplay(display);

@@ -2,12 +2,47 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/host/key_codes.h"
 #include "platform/host/key_sequence.h"
 #include "platform/host/text_win32.h"
 
 constexpr DWORD wait_slice_ms = 100;  // longest single block in wait()
-constexpr DWORD pipe_look_ms = 5;     // how often a pipe is asked while waiting
+
+// Standard input's pipe and the one byte its thread read for the keys.
+struct pipe_reader {
+  HANDLE input = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool wanted = false;  // a poll found no byte: the thread reads the next one
+  int byte = -1;        // read and not yet taken
+  bool ended = false;   // the writer closed it, or it cannot be read
+};
+
+static void read_pipe(std::shared_ptr<pipe_reader> reader) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(reader->lock);
+      reader->changed.wait(lock, [&] { return reader->wanted; });
+    }
+    unsigned char byte = 0;
+    DWORD got = 0;
+    const bool read = ReadFile(reader->input, &byte, 1, &got, nullptr) && got == 1;
+    std::lock_guard<std::mutex> lock(reader->lock);
+    reader->wanted = false;
+    if (read) {
+      reader->byte = byte;
+    } else {
+      reader->ended = true;
+    }
+    reader->changed.notify_all();
+    if (!read) return;
+  }
+}
 
 win32_keys::~win32_keys() = default;
 
@@ -69,22 +104,35 @@ int win32_keys::poll_console() {
   return -1;
 }
 
-// A pipe or file: the next byte that comes within `timeout_ms`, or -1; the
-// end of it ends the input.
-int win32_keys::script_byte_within(int timeout_ms) {
-  const ULONGLONG start = GetTickCount64();
-  if (pipe_) {
-    for (;;) {
-      DWORD available = 0;
-      if (!PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr)) {
-        source_ = key_source::ended;  // the writer closed it
-        return -1;
-      }
-      if (available > 0) break;
-      if (GetTickCount64() - start >= static_cast<ULONGLONG>(timeout_ms)) return -1;
-      Sleep(pipe_look_ms);
-    }
+// A pipe: the byte its thread read within `timeout_ms`, or -1, the thread
+// asked for the next one; the end of the pipe ends the input.
+int win32_keys::pipe_byte_within(int timeout_ms) {
+  if (!reader_) {
+    reader_ = std::make_shared<pipe_reader>();
+    reader_->input = input_;
+    // It blocks in ReadFile until a byte comes, even at the end of the run.
+    std::thread(read_pipe, reader_).detach();
   }
+  std::unique_lock<std::mutex> lock(reader_->lock);
+  auto there = [&] { return reader_->byte >= 0 || reader_->ended; };
+  if (!there()) {
+    reader_->wanted = true;
+    reader_->changed.notify_all();
+    reader_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), there);
+  }
+  if (reader_->byte >= 0) {
+    const int byte = reader_->byte;
+    reader_->byte = -1;
+    return byte;
+  }
+  if (reader_->ended) source_ = key_source::ended;
+  return -1;
+}
+
+// A pipe or file: the next byte that comes within `timeout_ms`, or -1; the
+// end of it ends the input. A file's next byte is there at once.
+int win32_keys::script_byte_within(int timeout_ms) {
+  if (pipe_) return pipe_byte_within(timeout_ms);
   unsigned char byte = 0;
   DWORD got = 0;
   if (ReadFile(input_, &byte, 1, &got, nullptr) && got == 1) return byte;
@@ -125,12 +173,12 @@ void win32_keys::wait() {
   if (ended() || pushed_back_ >= 0 || !queued_.empty()) return;
   if (source_ == key_source::terminal) {
     WaitForSingleObject(input_, wait_slice_ms);
-  } else if (pipe_) {
-    const ULONGLONG start = GetTickCount64();
-    DWORD available = 0;
-    while (PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) && available == 0 &&
-           GetTickCount64() - start < wait_slice_ms)
-      Sleep(pipe_look_ms);
+  } else if (pipe_ && reader_) {
+    std::unique_lock<std::mutex> lock(reader_->lock);
+    reader_->wanted = true;
+    reader_->changed.notify_all();
+    reader_->changed.wait_for(lock, std::chrono::milliseconds(wait_slice_ms),
+                              [&] { return reader_->byte >= 0 || reader_->ended; });
   }
   // A file's next byte is always there.
 }
@@ -142,4 +190,5 @@ void win32_keys::reset() {
   queued_.clear();
   high_surrogate_ = 0;
   pipe_ = false;
+  reader_.reset();
 }

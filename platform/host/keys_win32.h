@@ -4,9 +4,15 @@
 // characters as a UTF-8 terminal sends them), or a pipe or file read byte by
 // byte whose end is the end of input, a terminal's escape sequence being one
 // key there too (key_sequence.h). The console's modes are never changed:
-// key events come whatever its line and echo modes are.
+// key events come whatever its line and echo modes are. A pipe cannot be
+// asked whether a byte waits everywhere (Wine's pipes from the POSIX side
+// say nothing), so a thread of its own reads it, a byte at a time and only
+// once a poll has asked for one.
+
+struct pipe_reader;
 
 #include <deque>
+#include <memory>
 
 #include "platform/host/host.h"
 
@@ -26,10 +32,12 @@ class win32_keys {
   int poll_console();
   int poll_script();
   int script_byte_within(int timeout_ms);
+  int pipe_byte_within(int timeout_ms);
   static int script_byte(int timeout_ms, void* self);
 
   void* input_ = nullptr;  // the standard input handle
-  bool pipe_ = false;      // a pipe, which is asked before each read
+  bool pipe_ = false;      // a pipe, read by `reader_`
+  std::shared_ptr<pipe_reader> reader_;  // shared with its thread, which may outlive the keys
   key_source source_ = key_source::unknown;
   bool terminal_only_ = false;
   int pushed_back_ = -1;          // a byte read while looking behind a lone ESC

@@ -78,9 +78,10 @@ static bool ends_the_run(DWORD event) {
   }
 }
 
-// The files still held, removed; the hooks run, in the order they came. A
-// step under way on another thread ends within a write and a rename: waited
-// for, up to a second for a file system that hangs.
+// The hooks run, in the order they came (one may put its file in place, a
+// trace, with commit_now); then the files still held are removed. A step
+// under way on another thread ends within a write and a rename: waited for,
+// up to a second for a file system that hangs.
 static void end_from_outside() {
   process_ending.store(true);
   const ULONGLONG start = GetTickCount64();
@@ -92,11 +93,12 @@ static void end_from_outside() {
   std::vector<std::pair<ending_hook, void*>> to_run;
   {
     std::lock_guard<std::recursive_mutex> lock(lists_lock);
-    for (const std::wstring* path : held) DeleteFileW(path->c_str());
-    held.clear();
     to_run = hooks;
   }
   for (const auto& h : to_run) h.first(h.second);
+  std::lock_guard<std::recursive_mutex> lock(lists_lock);
+  for (const std::wstring* path : held) DeleteFileW(path->c_str());
+  held.clear();
 }
 
 bool ending_run_for_event(unsigned long event) {

@@ -1,8 +1,8 @@
 #pragma once
 // What the process does when it is ended from outside on Windows (Ctrl-C,
 // Ctrl-Break, the console window closed, the user logging off), before it
-// ends: every file made whole and not yet committed is removed and the hooks
-// run; then the process ends as the default handler would end it. The
+// ends: the hooks run, then every file made whole and not yet committed is
+// removed; then the process ends as the default handler would end it. The
 // console runs the handler on a thread of its own, beside the program's, so
 // the lists are kept under a lock; once the end has come no file is held
 // anew and no step begins. Only a process killed outright (TerminateProcess,

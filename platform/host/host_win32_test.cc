@@ -345,18 +345,22 @@ TEST_F(win32_files, WhatIsNotCommittedLeavesNothing) {
 
 TEST_F(win32_files, TheArchiveReadAndTheReservedFileAreNeverReplaced) {
   put("BG.DAT", "archive");
-  entry_facts archive, folder;
+  entry_facts archive;
   int error = 0;
   ASSERT_TRUE(system_.facts(at("BG.DAT").c_str(), true, &archive, &error));
-  ASSERT_TRUE(system_.facts(dir_.c_str(), true, &folder, &error));
   create_rules rules;
   rules.keep = &archive.id;
-  rules.keep_folder = folder.id;
   whole_file made;
   // By another spelling of its name too: Windows names are one in any case.
   EXPECT_EQ(system_.create_whole((dir_ + "/bg.dat").c_str(), rules, &made), EEXIST);
+  // And under another name of the same file, in another folder.
+  CreateDirectoryW(wide(at("new")).c_str(), nullptr);
+  ASSERT_TRUE(CreateHardLinkW(wide(at("new\\BG.DAT")).c_str(), wide(at("BG.DAT")).c_str(), nullptr));
+  EXPECT_EQ(system_.create_whole(at("new\\BG.DAT").c_str(), rules, &made), EEXIST);
   EXPECT_EQ(system_.create_whole(at("BG00.bmp").c_str(), rules, &made), 0);
   system_.discard(made);
+  DeleteFileW(wide(at("new\\BG.DAT")).c_str());
+  RemoveDirectoryW(wide(at("new")).c_str());
 
   system_.reserve(at("TRACE.TXT").c_str(), "is the trace file");
   EXPECT_EQ(system_.create_whole(at("trace.txt").c_str(), {}, &made), host_error_reserved);

@@ -128,23 +128,22 @@ int win32_host::create_whole(const char* path, const create_rules& rules, whole_
   if (name.size() > name_max) return ENAMETOOLONG;
   const std::wstring final_path = long_form(join_win32_path(folder, name));
 
-  // The refusals hold for the name, and for what a link there names; only
-  // a folder that may hold such a file is asked.
-  if (rules.keep || reserved_) {
-    file_id here;
-    if (!folder_id(folder, &here, &error)) return error;
-    const bool may_be_reserved = reserved_ && (here == reserved_folder_ || reserved_file_known_);
-    const bool may_be_kept = rules.keep && here == rules.keep_folder;
+  // The refusals hold for the name, and for what a link there names: the
+  // archive may stand under it through a link from any folder; the reserved
+  // file is looked for where it may be.
+  file_id here;
+  const bool reserved_folder = reserved_ && folder_id(folder, &here, &error) && here == reserved_folder_;
+  if (rules.keep || (reserved_ && (reserved_folder || reserved_file_known_))) {
     entry_facts there;
     int ignored = 0;
-    if ((may_be_reserved || may_be_kept) && facts_at(final_path, true, &there, &ignored)) {
-      if (may_be_kept && there.id == *rules.keep) return EEXIST;
-      if (may_be_reserved && reserved_file_known_ && there.id == reserved_file_) return host_error_reserved;
+    if (facts_at(final_path, true, &there, &ignored)) {
+      if (rules.keep && there.id == *rules.keep) return EEXIST;
+      if (reserved_ && reserved_file_known_ && there.id == reserved_file_) return host_error_reserved;
     }
-    // Windows names are one in any letter case.
-    if (reserved_ && here == reserved_folder_ && CompareStringOrdinal(name.c_str(), -1, reserved_name_.c_str(), -1, TRUE) == CSTR_EQUAL)
-      return host_error_reserved;
   }
+  // Windows names are one in any letter case.
+  if (reserved_folder && CompareStringOrdinal(name.c_str(), -1, reserved_name_.c_str(), -1, TRUE) == CSTR_EQUAL)
+    return host_error_reserved;
 
   auto* state = new whole_file_state;
   state->final_path = final_path;
@@ -211,7 +210,9 @@ void win32_host::discard(whole_file& file) {
 
 int win32_host::cut_back(whole_file& file, int64_t length) {
   if (!file.state || !file.state->handle) return EBADF;
-  return cut_handle(file.state->handle, length);
+  if (int error = cut_handle(file.state->handle, length)) return error;
+  file.state->error = 0;
+  return 0;
 }
 
 void win32_host::commit_now(whole_file& file) {

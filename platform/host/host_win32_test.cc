@@ -53,7 +53,7 @@ void remove_tree(const std::wstring& folder) {
 
 // A fresh folder of the test's own under the system's temporary folder, its
 // name Japanese: every path the host is given has non-ASCII in it.
-class win32_files : public ::testing::Test {
+class Win32Files : public ::testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH + 1];
@@ -304,7 +304,7 @@ TEST(Win32Keys, APipeIsAScriptWithItsSequencesAsOneKey) {
   CloseHandle(read_end);
 }
 
-TEST_F(win32_files, AWholeFileIsPlacedWholeBinaryAndNotHidden) {
+TEST_F(Win32Files, AWholeFileIsPlacedWholeBinaryAndNotHidden) {
   // Bytes that a text mode would change: CR LF, a lone LF, Ctrl-Z.
   const std::string bytes = std::string("BM\r\n\n\x1a", 6) + std::string("\0\xff", 2);
   whole_file made;
@@ -316,7 +316,7 @@ TEST_F(win32_files, AWholeFileIsPlacedWholeBinaryAndNotHidden) {
   EXPECT_EQ(names(), std::vector<std::string>{"BG00.bmp"});
 }
 
-TEST_F(win32_files, ACommitReplacesAnOldFile) {
+TEST_F(Win32Files, ACommitReplacesAnOldFile) {
   put("BG00.bmp", "old");
   whole_file made;
   ASSERT_EQ(make("BG00.bmp", "new", &made), 0);
@@ -326,7 +326,7 @@ TEST_F(win32_files, ACommitReplacesAnOldFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"BG00.bmp"});
 }
 
-TEST_F(win32_files, WhatIsNotCommittedLeavesNothing) {
+TEST_F(Win32Files, WhatIsNotCommittedLeavesNothing) {
   put("BG00.bmp", "old");
   whole_file made;
   ASSERT_EQ(make("BG00.bmp", "new", &made), 0);
@@ -343,7 +343,7 @@ TEST_F(win32_files, WhatIsNotCommittedLeavesNothing) {
   EXPECT_EQ(names(), (std::vector<std::string>{"BG00.bmp", "BG01.bmp"}));
 }
 
-TEST_F(win32_files, TheArchiveReadAndTheReservedFileAreNeverReplaced) {
+TEST_F(Win32Files, TheArchiveReadAndTheReservedFileAreNeverReplaced) {
   put("BG.DAT", "archive");
   entry_facts archive;
   int error = 0;
@@ -370,7 +370,7 @@ TEST_F(win32_files, TheArchiveReadAndTheReservedFileAreNeverReplaced) {
   EXPECT_EQ(names(), std::vector<std::string>{"BG.DAT"});
 }
 
-TEST_F(win32_files, FactsTellIdentityKindAndSize) {
+TEST_F(Win32Files, FactsTellIdentityKindAndSize) {
   put("BG.DAT", "12345");
   put("HITO.DAT", "1");
   entry_facts a, b, c, d;
@@ -400,7 +400,7 @@ TEST_F(win32_files, FactsTellIdentityKindAndSize) {
   EXPECT_EQ(error, ENOENT);
 }
 
-TEST_F(win32_files, FoldersListInUtf8AndRefuseWhatIsNoFolder) {
+TEST_F(Win32Files, FoldersListInUtf8AndRefuseWhatIsNoFolder) {
   put("\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.DAT", "x");
   CreateDirectoryW(wide(at("sub")).c_str(), nullptr);
   std::vector<folder_entry> entries;
@@ -418,7 +418,7 @@ TEST_F(win32_files, FoldersListInUtf8AndRefuseWhatIsNoFolder) {
   EXPECT_EQ(error, ENOENT);
 }
 
-TEST_F(win32_files, FilesPastMaxPathAreMadeReadAndListed) {
+TEST_F(Win32Files, FilesPastMaxPathAreMadeReadAndListed) {
   std::wstring deep = folder_;
   std::string deep_dos = dir_;
   while (deep.size() < 400) {
@@ -441,7 +441,7 @@ TEST_F(win32_files, FilesPastMaxPathAreMadeReadAndListed) {
   EXPECT_EQ(entries[0].name, "BG00.bmp");
 }
 
-TEST_F(win32_files, ASetIsPlacedTogetherOrNotAtAll) {
+TEST_F(Win32Files, ASetIsPlacedTogetherOrNotAtAll) {
   put("BG.DAT", "old bg");
   put("HITO.DAT", "old hito");
   whole_file first, second;
@@ -464,7 +464,7 @@ TEST_F(win32_files, ASetIsPlacedTogetherOrNotAtAll) {
   EXPECT_EQ(names(), (std::vector<std::string>{"BG.DAT", "HITO.DAT", "ITEM.DAT"}));
 }
 
-TEST_F(win32_files, TheEndFromOutsideRemovesHeldFilesThenRunsTheHooks) {
+TEST_F(Win32Files, TheEndFromOutsideRemovesHeldFilesThenRunsTheHooks) {
   whole_file made;
   ASSERT_EQ(make("BG00.bmp", "half", &made), 0);
   static std::vector<int> ran;
@@ -488,7 +488,7 @@ TEST_F(win32_files, TheEndFromOutsideRemovesHeldFilesThenRunsTheHooks) {
   EXPECT_TRUE(names().empty());
 }
 
-TEST_F(win32_files, AFolderIsHeldByOneRunAtATime) {
+TEST_F(Win32Files, AFolderIsHeldByOneRunAtATime) {
   folder_lock first, second;
   ASSERT_EQ(system_.hold_folder(dir_.c_str(), &first), 0);
   win32_host other;
@@ -499,7 +499,7 @@ TEST_F(win32_files, AFolderIsHeldByOneRunAtATime) {
   EXPECT_TRUE(names().empty());
 }
 
-TEST_F(win32_files, ALogIsWrittenAsItGoesAndCutBack) {
+TEST_F(Win32Files, ALogIsWrittenAsItGoesAndCutBack) {
   log_file log;
   ASSERT_EQ(system_.open_log(at("frames.tsv").c_str(), true, &log), 0);
   EXPECT_EQ(names(), std::vector<std::string>{"frames.tsv"});

@@ -424,7 +424,9 @@ void win32_host::write_console(int stream, const char* bytes, size_t size, bool 
   if (stream != 2 && (pending_out_.empty() || pending_utf8_ == utf8)) {
     pending_utf8_ = utf8;
     pending_out_.append(bytes, size);
-    if (pending_out_.size() >= pending_out_max) flush_console();
+    // A console shows each line as it is done, as a terminal's line buffer does.
+    const bool line_done = std::memchr(bytes, '\n', size) != nullptr && console_of(1) == console_kind::console;
+    if (pending_out_.size() >= pending_out_max || line_done) flush_console();
     return;
   }
   flush_console();

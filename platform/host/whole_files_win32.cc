@@ -133,7 +133,10 @@ int win32_host::create_whole(const char* path, const create_rules& rules, whole_
   // file is looked for where it may be.
   file_id here;
   const bool reserved_folder = reserved_ && folder_id(folder, &here, &error) && here == reserved_folder_;
-  if (rules.keep || (reserved_ && (reserved_folder || reserved_file_known_))) {
+  // Asking the name's attributes first spares opening it where nothing is
+  // there yet, as in a fresh output folder.
+  if ((rules.keep || (reserved_ && (reserved_folder || reserved_file_known_))) &&
+      GetFileAttributesW(final_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     entry_facts there;
     int ignored = 0;
     if (facts_at(final_path, true, &there, &ignored)) {

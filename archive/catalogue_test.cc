@@ -173,7 +173,7 @@ TEST_F(CatalogueTest, HoldsTheArchiveOpenUntilClosedAndKeepsTheList) {
   archive_catalogue catalogue;
   read_catalogue(path, &catalogue);
   ASSERT_NE(catalogue.stream, nullptr);
-  EXPECT_EQ(cache_stream_state().cached, catalogue.stream);  // read from its EMS copy
+  EXPECT_EQ(ctx_.io.stream->state().cached, catalogue.stream);  // read from its EMS copy
   catalogue_close(&catalogue);
   EXPECT_EQ(catalogue.stream, nullptr);
   EXPECT_EQ(catalogue.pictures.size(), 2u);
@@ -186,7 +186,8 @@ TEST_F(CatalogueTest, NamesComeFromTheBaseNameAsTheSplitCutsIt) {
   const std::string path = archive("BGLONGNAME.DATA");
   write_archive(path, {});
   archive_catalogue catalogue;
-  ASSERT_TRUE(catalogue_open(path.c_str(), layout_bg, &catalogue));
+  int error = 0;
+  ASSERT_TRUE(catalogue_open(*ctx_.io.stream, path.c_str(), layout_bg, &catalogue, &error));
   catalogue_close(&catalogue);
   EXPECT_STREQ(catalogue.name, "BGLONGNA");
   EXPECT_STREQ(catalogue.ext, ".DAT");

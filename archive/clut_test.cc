@@ -12,12 +12,14 @@ class ClutTest : public ArchiveTest {
   int64_t read_from(const bytes& data, int64_t at, int n) {
     const std::string path = archive("CLUT.DAT");
     write_archive(path, {{0, data}});
-    FILE* f = cache_open(path.c_str(), "rb-");
+    cache_stream& via = *ctx_.io.stream;
+    int error = 0;
+    FILE* f = via.open(path.c_str(), "rb-", &error);
     EXPECT_NE(f, nullptr);
     if (!f) return -1;
-    read_colour_table(f, at, n, palette_);
-    const int64_t pos = cache_tell(f);
-    cache_close(f);
+    read_colour_table(via, f, at, n, palette_);
+    const int64_t pos = via.tell(f);
+    via.close(f);
     return pos;
   }
 

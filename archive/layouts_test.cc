@@ -7,7 +7,6 @@
 #include "archive/layout_table.h"
 #include "archive/test_fixtures.h"
 #include "archive/tim_offsets.h"
-#include "platform/host/dos_file.h"
 
 namespace archive_test {
 namespace {
@@ -49,8 +48,7 @@ std::vector<tim_image> place_tims(const table_layout& l, std::vector<std::pair<u
 TEST_F(LayoutTest, TableLayoutsReadATimAtEveryEntry) {
   for (const table_layout& l : table_layouts) {
     SCOPED_TRACE(l.file);
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    empty_out();
     std::vector<std::pair<uint32_t, bytes>> parts;
     const std::vector<tim_image> tims = place_tims(l, &parts);
     const std::string path = archive(l.file);
@@ -167,8 +165,7 @@ TEST_F(LayoutTest, SingleTimKeepsTheArchiveNameForOneTable) {
   EXPECT_EQ(written(), std::set<std::string>{"Config.bmp"});
   expect_shows(read_bmp(out("Config.bmp")), one, 0);
 
-  fs::remove_all(root_ / "out");
-  fs::create_directories(root_ / "out");
+  empty_out();
   const tim_image three = make_tim({.declared_tables = 3});
   path = archive("JUKE.DAT");
   write_archive(path, {{0, three.data}});
@@ -240,8 +237,7 @@ TEST_F(LayoutTest, BgAndHitoCutShortStillWriteEveryPicture) {
   const bytes zeros(92160, 0);
   expect_raw_picture(read_bmp(out("bgb7.bmp")), std::vector<uint16_t>(256, 0), zeros.data(), 640, 144, 8);
 
-  fs::remove_all(root_ / "out");
-  fs::create_directories(root_ / "out");
+  empty_out();
   const raw_record hito = make_raw(256, 46080 + 32768, 3);
   path = archive("HITO.DAT");
   write_archive(path, {{0, hito.data}, {79360, bytes(100, 0x55)}});
@@ -260,10 +256,10 @@ TEST_F(LayoutTest, AnArchiveThatCannotBeOpenedSaysWhy) {
   for (const layout_name& row : std::span(layout_names, layout_name_count)) {
     SCOPED_TRACE(row.name);
     archive_catalogue catalogue;
-    errno = 0;
-    EXPECT_FALSE(catalogue_open(missing.c_str(), *row.layout, &catalogue));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_STREQ(dos_error_text(errno), "No such file or directory");
+    int error = 0;
+    EXPECT_FALSE(catalogue_open(*ctx_.io.stream, missing.c_str(), *row.layout, &catalogue, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_STREQ(ctx_.io.system->error_text(error), "No such file or directory");
     EXPECT_EQ(catalogue.stream, nullptr);
     EXPECT_TRUE(catalogue.pictures.empty());
   }

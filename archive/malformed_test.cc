@@ -14,8 +14,7 @@ class MalformedTest : public ArchiveTest {
   // Converts `data` as the archive `file` (its layout chosen by its name)
   // and returns every file it wrote, by name.
   std::map<std::string, bytes> converted(const char* file, const bytes& data) {
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    empty_out();
     const std::string path = archive(file);
     write_archive(path, {{0, data}});
     EXPECT_EQ(convert(path), outcome::go_on);

@@ -217,9 +217,14 @@ inline void expect_shows(const bmp_picture& bmp, const tim_image& tim, int table
 
 inline void discard_console(const char*, size_t) {}
 
+// The open descriptors that are no folder: the host keeps the folder of the
+// pictures it made open.
 inline size_t open_descriptors() {
   size_t n = 0;
-  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+  for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
+    std::error_code error;
+    if (!fs::is_directory(it->path(), error)) ++n;
+  }
   return n;
 }
 
@@ -239,11 +244,11 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "out");
 
     start_converter_run(&ctx_, (root_ / "out").c_str());
-    console_set_sink(discard_console);
+    catch_console(discard_console);
     descriptors_ = open_descriptors();
   }
 
-  void TearDown() override { console_reset(); }
+  void TearDown() override { catch_console(nullptr); }
 
   // The path of archive `file_name` in in/.
   std::string archive(const char* file_name) { return (root_ / "in" / file_name).string(); }
@@ -253,7 +258,8 @@ class ArchiveTest : public ::testing::Test {
   void read_catalogue(const std::string& path, archive_catalogue* catalogue) {
     const archive_layout* layout = find_layout(fs::path(path).stem().c_str());
     ASSERT_NE(layout, nullptr) << path;
-    ASSERT_TRUE(catalogue_open(path.c_str(), *layout, catalogue)) << path;
+    int error = 0;
+    ASSERT_TRUE(catalogue_open(*ctx_.io.stream, path.c_str(), *layout, catalogue, &error)) << path << ": " << error;
   }
 
   // Converts the archive at `path` as a converter run does; its outcome.
@@ -267,6 +273,11 @@ class ArchiveTest : public ::testing::Test {
   }
 
   fs::path out(const std::string& name) const { return root_ / "out" / name; }
+
+  // Takes every picture out of out/, the folder itself kept.
+  void empty_out() const {
+    for (const auto& e : fs::directory_iterator(root_ / "out")) fs::remove_all(e.path());
+  }
 
   std::set<std::string> written() const {
     std::set<std::string> names;
@@ -282,7 +293,7 @@ class ArchiveTest : public ::testing::Test {
     EXPECT_EQ(top, (std::set<std::string>{"in", "out"}));
     for (const auto& e : fs::directory_iterator(root_ / "in"))
       EXPECT_NE(e.path().extension(), ".bmp") << e.path();
-    EXPECT_EQ(cache_stream_state().cached, nullptr);
+    EXPECT_EQ(ctx_.io.stream->state().cached, nullptr);
     EXPECT_EQ(open_descriptors(), descriptors_);
   }
 

@@ -134,8 +134,7 @@ TEST_F(TimTest, NamesPicturesByEntryAndTableCount) {
   };
   for (const naming_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " entry " << c.entry << " T=" << c.declared << " held " << c.held);
-    fs::remove_all(root_ / "out");
-    fs::create_directories(root_ / "out");
+    empty_out();
     const tim_image tim = make_tim({.declared_tables = c.declared, .tables_written = c.held});
     const std::string path = archive(c.file);
     write_archive(path, {{memo_table.offsets[c.entry], tim.data}});
@@ -171,7 +170,7 @@ TEST_F(TimTest, ReadsTheTimWhereItsEntryStands) {
 // saves the picture in the colours of the table being shown.
 TEST_F(TimTest, ViewerWaitsForEveryTableAndSavesOnS) {
   const tim_image tim = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 3});
-  scripted_keys::play("", "nsn");
+  scripted_keys::play(&ctx_, "", "nsn");
   EXPECT_EQ(view_title(tim.data), outcome::go_on);
   EXPECT_EQ(scripted_keys::state.waits, 3);
   EXPECT_EQ(written(), std::set<std::string>{"TITLE01.bmp"});
@@ -203,9 +202,10 @@ TEST_F(TimTest, LaterTablesRecolourTheScreenWithoutDrawingAgain) {
   const tim_image tim = make_tim({.flags = 9, .units = 2, .rows = 2, .declared_tables = 3});
   pc98_configure({.pc98 = true, .extended_display = true});
   trace_keep(true);
-  ctx_.settings.display_mode = screen_setup(&ctx_.screen);
+  open_result opened;
+  ctx_.settings.display_mode = screen_setup(&ctx_.screen, *ctx_.io.screen, &opened);
   ASSERT_EQ(ctx_.settings.display_mode, display_builtin);
-  scripted_keys::play("", "nnn");
+  scripted_keys::play(&ctx_, "", "nnn");
   scripted_keys::state.on_show = note_screen;
   shown_at_waits.clear();
   EXPECT_EQ(view_title(tim.data), outcome::go_on);

@@ -31,8 +31,8 @@ TEST_F(ConvertArchive, WritesEveryPictureWithoutWaiting) {
 }
 
 // A picture that loads its table takes it into the run's palette; one that
-// does not keeps the table loaded before it (HITO's second picture, a TIM's
-// recoloured ones are such), wherever its own table offset points.
+// does not (HITO's second picture) keeps the table loaded before it, which
+// is the table the catalogue says it is shown in, and is written in it.
 TEST_F(ConvertArchive, APictureThatLoadsNoTableKeepsTheOneBefore) {
   bytes file(32, 0);
   for (int i = 0; i < 16; ++i) file[2 * i] = static_cast<uint8_t>(i + 1);  // red 1 to 16
@@ -40,7 +40,7 @@ TEST_F(ConvertArchive, APictureThatLoadsNoTableKeepsTheOneBefore) {
   file.insert(file.end(), pixels.begin(), pixels.end());
   open_source(file, {}, {});
   catalogue_picture first = picture_of(4, 8, 2, 32, 0, 0);
-  catalogue_picture second = picture_of(4, 8, 2, 32, 1, 32);  // its offset: the pixels, not a table
+  catalogue_picture second = picture_of(4, 8, 2, 32, 1, 0);
   second.loads_table = false;
   uint8_t before[256 * 4];
   std::memcpy(before, ctx_.palette, sizeof before);
@@ -56,7 +56,7 @@ TEST_F(ConvertArchive, APictureThatLoadsNoTableKeepsTheOneBefore) {
 }
 
 TEST_F(ConvertArchive, EscapeTypedMeanwhileStopsAfterThePicture) {
-  scripted_keys::play("\x1b", "");
+  scripted_keys::play(&ctx_, "\x1b", "");
   open_source(pattern(2 * 8 * 2, 1));
   EXPECT_EQ(convert_archive(&ctx_, catalogue_of({picture_of(8, 8, 2, lead_in, 0), picture_of(8, 8, 2, lead_in, 1)})),
             outcome::stop);

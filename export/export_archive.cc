@@ -47,16 +47,16 @@ gallery_picture seen_picture(const catalogue_picture& p, const char* file) {
 
 }  // namespace
 
-outcome export_archive(run_context* ctx, const archive_catalogue& catalogue, gallery* seen) {
+outcome export_archive(run_context* ctx, const archive_catalogue& catalogue, picture_writer* writer, gallery* seen) {
   gallery_archive& archive = seen->archives.emplace_back(seen_archive(catalogue));
   picture_image image;  // its buffers serve every picture in turn
   for (const catalogue_picture& picture : catalogue.pictures) {
     read_picture_image(catalogue, picture, &image);
     char name[out_name_max + 1];
-    picture_name(catalogue, picture, name, png_writer.extension);
+    picture_name(catalogue, picture, name, writer->extension());
     char path[out_path_size];
     picture_path(ctx->out_dir, name, path);
-    if (write_picture_file(ctx, png_writer, image, path) == outcome::fail) return outcome::fail;
+    if (write_picture_file(ctx, *writer, image, path) == outcome::fail) return outcome::fail;
     archive.pictures.push_back(seen_picture(picture, name));
   }
   return outcome::go_on;

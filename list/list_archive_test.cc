@@ -8,6 +8,7 @@
 #include "archive/layout_table.h"
 #include "platform/host/console.h"
 #include "test_support.h"
+#include "tests/run_state.h"
 
 namespace {
 
@@ -17,9 +18,11 @@ class ListArchive : public ::testing::Test {
  protected:
   void SetUp() override {
     console_text.clear();
-    console_set_sink(test_support::capture_console);
+    catch_console(test_support::capture_console);
+    ctx_.io = test_services();
   }
-  void TearDown() override { console_reset(); }
+  void TearDown() override { catch_console(nullptr); }
+  run_context ctx_;
 };
 
 catalogue_picture picture(int number, int bits, int w, int h, int64_t pixels_at, int64_t table_at, int64_t held) {
@@ -50,17 +53,16 @@ archive_catalogue memo_catalogue() {
 }
 
 TEST_F(ListArchive, AHeaderThenALinePerPictureAndAFileGivingNoneInOne) {
-  run_context ctx;
-  list_header(&ctx);
-  EXPECT_EQ(list_archive(&ctx, memo_catalogue()), outcome::go_on);
+  list_header(&ctx_);
+  EXPECT_EQ(list_archive(&ctx_, memo_catalogue()), outcome::go_on);
   archive_catalogue empty;
   std::snprintf(empty.path, sizeof empty.path, "in/TITLE.DAT");
   std::snprintf(empty.name, sizeof empty.name, "TITLE");
   std::snprintf(empty.ext, sizeof empty.ext, ".DAT");
   empty.layout = &layout_memo;
-  EXPECT_EQ(list_archive(&ctx, empty), outcome::go_on);
-  list_file_state(&ctx, "README", ".DAT", "in/README.DAT", "unsupported");
-  list_file_state(&ctx, "X", "", "X", "cannot be opened: Permission denied");
+  EXPECT_EQ(list_archive(&ctx_, empty), outcome::go_on);
+  list_file_state(&ctx_, "README", ".DAT", "in/README.DAT", "unsupported");
+  list_file_state(&ctx_, "X", "", "X", "cannot be opened: Permission denied");
   EXPECT_EQ(console_text,
             "archive\tpicture\twidth\theight\tbits\tcolours\tpixels\ttable\tstate\tpath\n"
             "Memo.dat\tMemo00.bmp\t252\t127\t4\t16\t0x74\t0x14\tok\tin/Memo.dat\n"
@@ -72,11 +74,10 @@ TEST_F(ListArchive, AHeaderThenALinePerPictureAndAFileGivingNoneInOne) {
 }
 
 TEST_F(ListArchive, JsonLinesHoldTheSameFields) {
-  run_context ctx;
-  ctx.settings.listing_json = true;
-  list_header(&ctx);
-  list_archive(&ctx, memo_catalogue());
-  list_file_state(&ctx, "README", ".DAT", "in/README.DAT", "unsupported");
+  ctx_.settings.listing_json = true;
+  list_header(&ctx_);
+  list_archive(&ctx_, memo_catalogue());
+  list_file_state(&ctx_, "README", ".DAT", "in/README.DAT", "unsupported");
   const std::string first = console_text.substr(0, console_text.find('\n') + 1);
   EXPECT_EQ(first,
             "{\"archive\":\"Memo.dat\",\"picture\":\"Memo00.bmp\",\"width\":252,\"height\":127,\"bits\":4,"
@@ -105,10 +106,9 @@ TEST_F(ListArchive, NamesInJsonAreEscapedAndUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     console_text.clear();
-    console_set_encoding(c.encoding);
-    run_context ctx;
-    ctx.settings.listing_json = true;
-    list_file_state(&ctx, "X", ".DAT", c.path, "unsupported");
+    test_io().out.set_encoding(c.encoding);
+    ctx_.settings.listing_json = true;
+    list_file_state(&ctx_, "X", ".DAT", c.path, "unsupported");
     EXPECT_NE(console_text.find(std::string("\"path\":\"") + c.shown + "\"}\n"), std::string::npos) << console_text;
   }
 }

@@ -26,7 +26,7 @@ static void pack_row(const uint8_t* indexes, int width, int bits, uint8_t* out, 
   for (int i = 0; i < width / 2; ++i) out[i] = static_cast<uint8_t>(indexes[2 * i] << 4 | indexes[2 * i + 1]);
 }
 
-static bool write_bmp(const picture_image& image, const byte_sink& sink) {
+bool bmp_writer::write(const picture_image& image, const byte_sink& sink) {
   const int w = image.width;
   const int colours = image.bits == 4 ? 16 : 256;
   const int stride = image.bits == 4 ? bmp_stride_4bpp(w) : bmp_stride_8bpp(w);
@@ -46,7 +46,8 @@ static bool write_bmp(const picture_image& image, const byte_sink& sink) {
 
   // Rows bottom-up, each twice, in writes of many rows.
   const size_t rows_a_write = static_cast<size_t>(std::max(1, 65536 / std::max(1, 2 * stride)));
-  std::vector<uint8_t> buffer(rows_a_write * 2 * static_cast<size_t>(stride));
+  std::vector<uint8_t>& buffer = rows_;
+  buffer.resize(rows_a_write * 2 * static_cast<size_t>(stride));
   size_t filled = 0;
   for (int y = image.height - 1; y >= 0; --y) {
     uint8_t* at = buffer.data() + filled;
@@ -60,5 +61,3 @@ static bool write_bmp(const picture_image& image, const byte_sink& sink) {
   }
   return true;
 }
-
-const picture_writer bmp_writer = {".bmp", write_bmp};

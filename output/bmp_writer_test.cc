@@ -17,9 +17,10 @@ bool into_vector(void* context, const uint8_t* data, size_t size) {
   return true;
 }
 
-bytes written(const picture_image& image) {
+// The file of `image`, by `writer` (a fresh one unless given).
+bytes written(const picture_image& image, bmp_writer&& writer = bmp_writer{}) {
   bytes out;
-  EXPECT_TRUE(bmp_writer.write(image, byte_sink{into_vector, &out}));
+  EXPECT_TRUE(writer.write(image, byte_sink{into_vector, &out}));
   return out;
 }
 
@@ -87,9 +88,27 @@ TEST(BmpWriter, StopsWhereTheSinkRefuses) {
     ++*static_cast<int*>(context);
     return false;
   };
-  EXPECT_FALSE(bmp_writer.write(sample_image(8, 640, 200), byte_sink{refuse, &calls}));
+  bmp_writer writer;
+  EXPECT_FALSE(writer.write(sample_image(8, 640, 200), byte_sink{refuse, &calls}));
   EXPECT_EQ(calls, 1);
-  EXPECT_STREQ(bmp_writer.extension, ".bmp");
+  EXPECT_STREQ(writer.extension(), ".bmp");
+}
+
+// A run keeps one writer from file to file: nothing of a file before, larger
+// or cut off by its sink, shows in the next.
+TEST(BmpWriter, WhatItKeepsFromAFileNeverShowsInTheNext) {
+  bmp_writer writer;
+  auto refuse_later = [](void* context, const uint8_t*, size_t) { return ++*static_cast<int*>(context) < 2; };
+  int calls = 0;
+  EXPECT_FALSE(writer.write(sample_image(8, 640, 200), byte_sink{refuse_later, &calls}));
+  bytes large;
+  EXPECT_TRUE(writer.write(sample_image(8, 640, 200), byte_sink{into_vector, &large}));
+  EXPECT_EQ(large, written(sample_image(8, 640, 200)));
+  for (const picture_image& small : {sample_image(4, 5, 3), sample_image(8, 7, 2)}) {
+    bytes out;
+    EXPECT_TRUE(writer.write(small, byte_sink{into_vector, &out}));
+    EXPECT_EQ(out, written(small));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/host/console.h"
 #include "platform/host/key_codes.h"
 #include "platform/present/presenter.h"
+#include "platform/trace_file.h"
 #include "pty_stdin.h"
 #include "scripted_keys.h"
 #include "test_support.h"
@@ -27,15 +28,16 @@ class KeyPause : public ::testing::Test {
  protected:
   void SetUp() override {
     run_state_reset();
+    ctx_.io = test_services();
     console_text.clear();
-    console_set_sink(capture_console);
+    catch_console(capture_console);
   }
   void TearDown() override { run_state_reset(); }
 
   // key_pause's answer, waiting, when `typed_ahead` was typed before it and
   // `key` answered its wait.
   pause_answer answer(const std::string& typed_ahead, char key) {
-    scripted_keys::play(typed_ahead, std::string(1, key));
+    scripted_keys::play(&ctx_, typed_ahead, std::string(1, key));
     return key_pause(&ctx_, true);
   }
   run_context ctx_;
@@ -59,7 +61,7 @@ TEST_F(KeyPause, EachKeyGivesItsAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     console_text.clear();
-    scripted_keys::play_codes({}, {c.key});
+    scripted_keys::play_codes(&ctx_, {}, {c.key});
     EXPECT_EQ(key_pause(&ctx_, true), c.result);
     EXPECT_EQ(console_text, "\a") << "the bell before the wait";
     EXPECT_EQ(scripted_keys::state.waits, 1);
@@ -86,7 +88,7 @@ TEST_F(KeyPause, ACountThenGOrEnterGoesToThatPicture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     console_text.clear();
-    scripted_keys::play("", c.keys);
+    scripted_keys::play(&ctx_, "", c.keys);
     int picture = 0;
     EXPECT_EQ(key_pause(&ctx_, true, &picture), c.result);
     EXPECT_EQ(picture, c.picture);
@@ -99,7 +101,7 @@ TEST_F(KeyPause, ACountThenGOrEnterGoesToThatPicture) {
 // wait, shown first, and the pause after a save takes none; a terminal's or
 // window's keys typed meanwhile are dropped (above).
 TEST_F(KeyPause, FromAPipeEveryKeyAnswersAWaitInOrder) {
-  scripted_keys::play_pipe("xS\x1b");
+  scripted_keys::play_pipe(&ctx_, "xS\x1b");
   EXPECT_EQ(key_pause(&ctx_, true), pause_answer::next);
   EXPECT_EQ(key_pause(&ctx_, true), pause_answer::save);
   EXPECT_EQ(save_pause(&ctx_), pause_answer::next) << "the save's pause leaves the next key";
@@ -109,9 +111,9 @@ TEST_F(KeyPause, FromAPipeEveryKeyAnswersAWaitInOrder) {
   EXPECT_EQ(console_text, "\a\a\a");
 
   // A person's keys: the one typed during the save is looked at for a stop.
-  scripted_keys::play("\x1b", "");
+  scripted_keys::play(&ctx_, "\x1b", "");
   EXPECT_EQ(save_pause(&ctx_), pause_answer::stop);
-  scripted_keys::play("n", "");
+  scripted_keys::play(&ctx_, "n", "");
   EXPECT_EQ(save_pause(&ctx_), pause_answer::next);
   EXPECT_TRUE(scripted_keys::state.waiting.empty()) << "taken";
 }
@@ -122,7 +124,7 @@ TEST_F(KeyPause, QTypedAheadStopsAViewerRunOnly) {
   for (bool convert : {false, true}) {
     SCOPED_TRACE(convert ? "converter" : "viewer");
     ctx_.settings.convert_only = convert;
-    scripted_keys::play("q", "n");
+    scripted_keys::play(&ctx_, "q", "n");
     EXPECT_EQ(key_pause(&ctx_, false), convert ? pause_answer::next : pause_answer::stop);
   }
 }
@@ -155,7 +157,7 @@ TEST_F(KeyPause, WithoutWaitingNeverWaitsNorSaves) {
     for (const char* typed_ahead : {"", "S", "s", "xy"}) {
       SCOPED_TRACE(std::string(typed_ahead) + " convert_only " + std::to_string(convert));
       ctx_.settings.convert_only = convert;
-      scripted_keys::play(typed_ahead, "");
+      scripted_keys::play(&ctx_, typed_ahead, "");
       EXPECT_EQ(key_pause(&ctx_, false), pause_answer::next);
       EXPECT_EQ(scripted_keys::state.waits, 0);
       // A viewer run that does not wait still shows the picture; a converter run shows nothing.
@@ -183,7 +185,7 @@ TEST_F(KeyPause, EscapeOrTheEndOfInputStopsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     console_text.clear();
-    scripted_keys::play(c.typed_ahead, c.answers);
+    scripted_keys::play(&ctx_, c.typed_ahead, c.answers);
     EXPECT_EQ(key_pause(&ctx_, c.wait), pause_answer::stop);
     EXPECT_EQ(console_text, c.printed);
     EXPECT_EQ(ctx_.error.message, nullptr) << "no error";
@@ -193,34 +195,79 @@ TEST_F(KeyPause, EscapeOrTheEndOfInputStopsTheRun) {
 
 // A presenter that cannot go on fails the run as an error does: its reason
 // for standard error, and a frame that cannot be written with the
-// cannot-write message; whether the pause waits or not.
+// cannot-write message; whether it fails before the pause, as it shows the
+// screen at the wait, or shows it without waiting.
+void lose_display() {
+  scripted_keys::state.failure = {presenter_fault::display_lost, "DISPLAY", "the display was lost"};
+}
+void fail_frame() {
+  scripted_keys::state.failure = {presenter_fault::frame_not_written, "f/000002.png", "No space left on device"};
+}
+
 TEST_F(KeyPause, AScreenThatFailsFailsTheRun) {
   struct {
     const char* what;
     bool wait;
+    bool at_show;  // else failed before the pause
     void (*fail)();
     const char* message;
     const char* file;
     const char* reason;
   } cases[] = {
-      {"display lost at the wait", true,
-       [] { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); }, nullptr, "DISPLAY",
-       "the display was lost"},
-      {"frame not written, not waiting", false,
-       [] { presenter_fail(presenter_fault::frame_not_written, "f/000002.png", "No space left on device"); },
-       text_cannot_write, "f/000002.png", "No space left on device"},
+      {"display lost at the wait", true, true, lose_display, nullptr, "DISPLAY", "the display was lost"},
+      {"display lost before the pause", true, false, lose_display, nullptr, "DISPLAY", "the display was lost"},
+      {"frame not written, not waiting", false, true, fail_frame, text_cannot_write, "f/000002.png",
+       "No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ctx_ = run_context{};
-    scripted_keys::play("", "x");
-    scripted_keys::state.on_show = c.fail;
+    ctx_.io = test_services();
+    scripted_keys::play(&ctx_, "", "x");
+    if (c.at_show) {
+      scripted_keys::state.on_show = c.fail;
+    } else {
+      c.fail();
+    }
     EXPECT_EQ(key_pause(&ctx_, c.wait), pause_answer::fail);
+    EXPECT_EQ(scripted_keys::state.shows, c.at_show ? 1 : 0);
     EXPECT_EQ(ctx_.error.message, c.message);
     EXPECT_EQ(ctx_.error.status, exit_error);
     EXPECT_TRUE(ctx_.error.told);
     EXPECT_STREQ(ctx_.error.what, c.file);
     EXPECT_STREQ(ctx_.error.reason, c.reason);
+  }
+}
+
+// A trace whose write failed ends the run as an error does, at the pause
+// before anything is shown or read, whether it waits or not; the run's end
+// tells it once.
+class failed_trace final : public trace_file {
+ public:
+  bool written(std::string* what, std::string* reason) override {
+    *what = "DATVISTA_TRACE=run.trace";
+    *reason = "No space left on device";
+    return false;
+  }
+  bool finish(bool) override { return false; }
+};
+
+TEST_F(KeyPause, ATraceThatCannotBeWrittenFailsTheRun) {
+  failed_trace trace;
+  for (bool wait : {true, false}) {
+    SCOPED_TRACE(wait ? "waiting" : "not waiting");
+    ctx_ = run_context{};
+    ctx_.io = test_services();
+    ctx_.io.trace = &trace;
+    scripted_keys::play(&ctx_, "", "x");
+    EXPECT_EQ(key_pause(&ctx_, wait), pause_answer::fail);
+    EXPECT_EQ(scripted_keys::state.shows, 0);
+    EXPECT_EQ(scripted_keys::state.waits, 0);
+    EXPECT_EQ(ctx_.error.message, nullptr);
+    EXPECT_TRUE(ctx_.error.told);
+    EXPECT_TRUE(ctx_.error.trace) << "the trace's own line is the run's";
+    EXPECT_STREQ(ctx_.error.what, "DATVISTA_TRACE=run.trace");
+    EXPECT_STREQ(ctx_.error.reason, "No space left on device");
   }
 }
 
@@ -246,10 +293,11 @@ TEST(KeyPauseOnATerminal, HangUpEndsTheWaitLikeEscape) {
     close(console[0]);
     run_state_reset();
     child_console = console[1];
-    console_set_sink(console_to_child_pipe);
+    catch_console(console_to_child_pipe);
     run_context ctx;
+    ctx.io = test_services();
     const pause_answer answer = key_pause(&ctx, true);
-    console_flush();
+    ctx.io.out->flush();
     _exit(answer == pause_answer::stop ? 0 : 99);
   }
   close(console[1]);

@@ -43,7 +43,7 @@ outcome write_whole(run_context* ctx, const char* path, Fill fill) {
 
 }  // namespace
 
-outcome write_picture_file(run_context* ctx, const picture_writer& writer, const picture_image& image,
+outcome write_picture_file(run_context* ctx, picture_writer& writer, const picture_image& image,
                            const char* path) {
   return write_whole(ctx, path, [&](const byte_sink& sink) { return writer.write(image, sink); });
 }

@@ -15,7 +15,7 @@
 // file, why).
 
 // Writes `image` to `path` (a DOS-form path) as `writer` says.
-outcome write_picture_file(run_context* ctx, const picture_writer& writer, const picture_image& image,
+outcome write_picture_file(run_context* ctx, picture_writer& writer, const picture_image& image,
                            const char* path);
 
 // Writes the `size` bytes at `data` to `path` (the export's gallery page).

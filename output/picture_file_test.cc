@@ -24,15 +24,19 @@ namespace {
 // `stop_after` of them.
 size_t file_bytes = 0;
 size_t stop_after = SIZE_MAX;
-bool write_test_file(const picture_image&, const byte_sink& sink) {
-  const bytes block(1000, 0x5A);
-  for (size_t done = 0; done < file_bytes; done += block.size()) {
-    if (done >= stop_after) return false;
-    if (!sink.put(block.data(), std::min(block.size(), file_bytes - done))) return false;
+class test_file_writer final : public picture_writer {
+ public:
+  const char* extension() const override { return ".tst"; }
+  bool write(const picture_image&, const byte_sink& sink) override {
+    const bytes block(1000, 0x5A);
+    for (size_t done = 0; done < file_bytes; done += block.size()) {
+      if (done >= stop_after) return false;
+      if (!sink.put(block.data(), std::min(block.size(), file_bytes - done))) return false;
+    }
+    return true;
   }
-  return true;
-}
-const picture_writer test_writer = {".tst", write_test_file};
+};
+test_file_writer test_writer;
 
 class PictureFile : public PictureTest {
  protected:

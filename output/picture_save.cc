@@ -4,5 +4,6 @@
 #include "output/picture_writer.h"
 
 outcome save_picture(run_context* ctx, const picture_image& image, const char* path) {
-  return write_picture_file(ctx, bmp_writer, image, path);
+  bmp_writer writer;
+  return write_picture_file(ctx, writer, image, path);
 }

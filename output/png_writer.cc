@@ -17,15 +17,6 @@ constexpr uint8_t png_indexed = 3;
 
 namespace {
 
-// The compressor and buffers of one thread's files, kept from file to file:
-// a compressor costs more to make than a small picture to compress.
-struct png_work {
-  libdeflate_compressor* compressor = nullptr;
-  std::vector<uint8_t> rows;  // the rows as the file holds them, each after its filter byte
-  std::vector<uint8_t> idat;  // the IDAT chunk
-  ~png_work() { libdeflate_free_compressor(compressor); }
-};
-
 // The rows, unfiltered (filter 0 suits indexed pixels), 4-bit pixels two a
 // byte with the left one in the high nibble.
 void lay_out_rows(const picture_image& image, int bits, std::vector<uint8_t>* rows) {
@@ -80,10 +71,13 @@ size_t lay_out_head(const picture_image& image, int bits, uint8_t* out) {
   return static_cast<size_t>(at - out);
 }
 
-bool write_png(const picture_image& image, const byte_sink& sink) {
-  thread_local png_work work;
-  if (!work.compressor) work.compressor = libdeflate_alloc_compressor(compression_level);
-  if (!work.compressor) {
+}  // namespace
+
+png_writer::png_writer() : compressor_(libdeflate_alloc_compressor(compression_level)) {}
+png_writer::~png_writer() { libdeflate_free_compressor(compressor_); }
+
+bool png_writer::write(const picture_image& image, const byte_sink& sink) {
+  if (!compressor_) {
     errno = ENOMEM;
     return false;
   }
@@ -93,20 +87,14 @@ bool write_png(const picture_image& image, const byte_sink& sink) {
                (png_chunk_overhead + 256)];
   const size_t head_bytes = lay_out_head(image, bits, head);
 
-  lay_out_rows(image, bits, &work.rows);
-  const size_t bound = libdeflate_zlib_compress_bound(work.compressor, work.rows.size());
-  work.idat.resize(png_chunk_overhead + bound);
-  const size_t packed =
-      libdeflate_zlib_compress(work.compressor, work.rows.data(), work.rows.size(), work.idat.data() + 8, bound);
+  lay_out_rows(image, bits, &rows_);
+  const size_t bound = libdeflate_zlib_compress_bound(compressor_, rows_.size());
+  idat_.resize(png_chunk_overhead + bound);
+  const size_t packed = libdeflate_zlib_compress(compressor_, rows_.data(), rows_.size(), idat_.data() + 8, bound);
   if (packed == 0) return false;  // the bound always fits: never
-  png_close_chunk(work.idat.data(), "IDAT", packed);
+  png_close_chunk(idat_.data(), "IDAT", packed);
 
   uint8_t end[png_chunk_overhead];
   png_close_chunk(end, "IEND", 0);
-  return sink.put(head, head_bytes) && sink.put(work.idat.data(), png_chunk_overhead + packed) &&
-         sink.put(end, sizeof end);
+  return sink.put(head, head_bytes) && sink.put(idat_.data(), png_chunk_overhead + packed) && sink.put(end, sizeof end);
 }
-
-}  // namespace
-
-const picture_writer png_writer = {".png", write_png};

@@ -79,9 +79,10 @@ decoded decode(const bytes& file) {
   return d;
 }
 
-bytes written(const picture_image& image) {
+// The file of `image`, by `writer` (a fresh one unless given).
+bytes written(const picture_image& image, png_writer&& writer = png_writer{}) {
   bytes out;
-  EXPECT_TRUE(png_writer.write(image, byte_sink{into_vector, &out}));
+  EXPECT_TRUE(writer.write(image, byte_sink{into_vector, &out}));
   return out;
 }
 
@@ -140,8 +141,28 @@ TEST(PngWriter, StopsAtTheFirstWriteTheSinkRefuses) {
                          return false;
                        },
                        &sink_state};
-  EXPECT_FALSE(png_writer.write(sample(8, 16, 4, {0}), sink));
+  png_writer writer;
+  EXPECT_FALSE(writer.write(sample(8, 16, 4, {0}), sink));
   EXPECT_EQ(sink_state.calls, 1u);
+  EXPECT_STREQ(writer.extension(), ".png");
+}
+
+// A run keeps one writer (and its compressor) from file to file: nothing of
+// a file before, larger, with a table of its own or cut off by its sink,
+// shows in the next.
+TEST(PngWriter, WhatItKeepsFromAFileNeverShowsInTheNext) {
+  png_writer writer;
+  size_t calls = 0;
+  const auto refuse_third = [](void* context, const uint8_t*, size_t) { return ++*static_cast<size_t*>(context) < 3; };
+  const byte_sink refuse_later{refuse_third, &calls};
+  EXPECT_FALSE(writer.write(sample(8, 640, 200, {0, 7}), refuse_later));
+  const picture_image next[] = {sample(8, 640, 200, {}), sample(4, 5, 3, {2}), sample(8, 6, 2, {})};
+  for (const picture_image& image : next) {
+    bytes out;
+    EXPECT_TRUE(writer.write(image, byte_sink{into_vector, &out}));
+    EXPECT_EQ(out, written(image));
+    EXPECT_EQ(decode(out).indexes, image.indexes);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "platform/ml_ems.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/run_state.h"
 
 namespace {
 
@@ -14,27 +15,30 @@ constexpr char label_a[8] = {'A', 'R', 'C', 'H', 'I', 'V', 'E', 0};
 constexpr char label_b[8] = {'O', 'T', 'H', 'E', 'R', 0, 0, 0};
 constexpr char blank_label[8] = {};
 
+// Sizes the pool of the test's host.
+void start_pool(uint64_t kb) { ems_substitute_start(test_io().system, kb); }
+
 class EmsSubstitute : public ::testing::Test {
  protected:
-  void SetUp() override { ems_substitute_reset(1024); }
+  void SetUp() override { start_pool(1024); }
   void TearDown() override {
     if (file_) std::fclose(file_);
-    ems_substitute_reset(65536);
+    start_pool(ems_default_kb);
   }
 
-  // A low-level file of `size` bytes (byte k is k * 7 + 3), positioned at 0.
-  int file_of(size_t size) {
+  // A file of `size` bytes (byte k is k * 7 + 3), positioned at 0.
+  FILE* file_of(size_t size) {
     file_ = std::tmpfile();
     for (size_t k = 0; k < size; ++k) std::fputc(static_cast<int>((k * 7 + 3) & 0xFF), file_);
     std::fflush(file_);
-    lseek(fileno(file_), 0, SEEK_SET);
-    return fileno(file_);
+    std::rewind(file_);
+    return file_;
   }
 
   // Fills `handle` with the file's first `size` bytes.
-  static void refill(int fd, ems_handle handle, uint32_t size) {
-    lseek(fd, 0, SEEK_SET);
-    ASSERT_EQ(ml_ems_fill_from_file(fd, handle, 0, size), static_cast<int32_t>(size));
+  static void refill(FILE* file, ems_handle handle, uint32_t size) {
+    std::rewind(file);
+    ASSERT_EQ(ml_ems_fill_from_file(file, handle, 0, size), static_cast<int32_t>(size));
   }
 
   static std::vector<uint8_t> copy_out(ems_handle handle, uint32_t offset, uint32_t bytes) {
@@ -55,7 +59,7 @@ TEST_F(EmsSubstitute, ReservesWholePagesWithinTheCapacity) {
   for (reserve_case c : {reserve_case{0, 0}, {1, 1}, {16384, 1}, {16385, 2}, {64 * 16384, 64},
                          {64 * 16384 + 1, 0}, {0xFFFFFFFF, 0}}) {
     SCOPED_TRACE(c.bytes);
-    ems_substitute_reset(1024);
+    start_pool(1024);
     ems_handle handle = ml_ems_reserve(c.bytes);
     EXPECT_EQ(handle != 0, c.pages != 0);
     EXPECT_EQ(ems_substitute_pages_in_use(), c.pages);
@@ -76,7 +80,7 @@ TEST_F(EmsSubstitute, CapacityIsSharedAndReturnedOnRelease) {
 }
 
 TEST_F(EmsSubstitute, HandsOutAtMost255Handles) {
-  ems_substitute_reset(65536);
+  start_pool(65536);
   std::vector<ems_handle> handles;
   for (int i = 0; i < 255; ++i) handles.push_back(ml_ems_reserve(1));
   EXPECT_EQ(handles.front(), 1);
@@ -114,9 +118,9 @@ TEST_F(EmsSubstitute, LabelsNameOneHandle) {
 
 TEST_F(EmsSubstitute, FillCopiesTheFileAndCopyOutReturnsIt) {
   const uint32_t size = 2 * 16384 + 5;
-  int fd = file_of(size);
+  FILE* file = file_of(size);
   ems_handle handle = ml_ems_reserve(size + 100);
-  ASSERT_EQ(ml_ems_fill_from_file(fd, handle, 100, size), static_cast<int32_t>(size));
+  ASSERT_EQ(ml_ems_fill_from_file(file, handle, 100, size), static_cast<int32_t>(size));
   for (uint32_t offset : {100u, 16383u, 16484u, 100u + size - 3}) {
     SCOPED_TRACE(offset);
     std::vector<uint8_t> got = copy_out(handle, offset, 3);
@@ -133,9 +137,9 @@ TEST_F(EmsSubstitute, FillCopiesTheFileAndCopyOutReturnsIt) {
 // starts as zeros; a fill of many pages takes the file whole.
 TEST_F(EmsSubstitute, AHandleAfterAReleasedOneStartsAsZeros) {
   const uint32_t size = 40 * 16384 + 11;
-  int fd = file_of(size);
+  FILE* file = file_of(size);
   ems_handle first = ml_ems_reserve(size);
-  ASSERT_EQ(ml_ems_fill_from_file(fd, first, 0, size), static_cast<int32_t>(size));
+  ASSERT_EQ(ml_ems_fill_from_file(file, first, 0, size), static_cast<int32_t>(size));
   EXPECT_EQ(copy_out(first, size - 2, 2), (std::vector<uint8_t>{((size - 2) * 7 + 3) & 0xFF,
                                                                 ((size - 1) * 7 + 3) & 0xFF}));
   ASSERT_EQ(ml_ems_release(first), 0);
@@ -155,11 +159,11 @@ TEST_F(EmsSubstitute, AHandleAfterAReleasedOneStartsAsZeros) {
   } cases[] = {{0, 100, 0, false}, {0, 30 * 16384, size - 1000, true}, {5000, 100, 0, false}};
   for (const fill_case& c : cases) {
     SCOPED_TRACE(c.offset);
-    refill(fd, first = ml_ems_reserve(size), size);
+    refill(file, first = ml_ems_reserve(size), size);
     ASSERT_EQ(ml_ems_release(first), 0);
     ems_handle again = ml_ems_reserve(size);
-    lseek(fd, c.file_at, SEEK_SET);
-    EXPECT_EQ(ml_ems_fill_from_file(fd, again, c.offset, c.bytes) < 0, c.fails);
+    std::fseek(file, c.file_at, SEEK_SET);
+    EXPECT_EQ(ml_ems_fill_from_file(file, again, c.offset, c.bytes) < 0, c.fails);
     const uint32_t written_end = c.fails ? 0 : c.offset + c.bytes;
     for (uint32_t at : {written_end, written_end + 16384, size - 4})
       EXPECT_EQ(copy_out(again, at, 4), std::vector<uint8_t>(4, 0)) << at;
@@ -177,24 +181,24 @@ TEST_F(EmsSubstitute, FillFailures) {
     uint32_t reserve;
     uint32_t offset;
     uint32_t bytes;
-    bool bad_fd;
+    bool no_file;
     bool bad_handle;
   };
   const fill_case cases[] = {
       {"short file", 20000, 40000, 0, 20001, false, false},
       {"past the handle", 40000, 32768, 1, 32768, false, false},
       {"offset past the handle", 40000, 32768, 0xFFFFFFFF, 2, false, false},
-      {"bad file", 40000, 40000, 0, 100, true, false},
+      {"no file", 40000, 40000, 0, 100, true, false},
       {"unknown handle", 40000, 40000, 0, 100, false, true},
   };
   for (const fill_case& c : cases) {
     SCOPED_TRACE(c.what);
-    ems_substitute_reset(1024);
+    start_pool(1024);
     if (file_) std::fclose(file_);
-    int fd = file_of(c.file_size);
+    FILE* file = file_of(c.file_size);
     ems_handle handle = ml_ems_reserve(c.reserve);
     ASSERT_NE(handle, 0);
-    EXPECT_EQ(ml_ems_fill_from_file(c.bad_fd ? -1 : fd, c.bad_handle ? handle + 1 : handle, c.offset,
+    EXPECT_EQ(ml_ems_fill_from_file(c.no_file ? nullptr : file, c.bad_handle ? handle + 1 : handle, c.offset,
                                     c.bytes),
               -1);
   }
@@ -232,28 +236,16 @@ TEST(EmsKbSetting, WholeNumbersOfKbUpTo32Bits) {
   }
 }
 
-TEST_F(EmsSubstitute, CapacityComesFromTheEnvironment) {
-  struct env_case {
-    const char* value;  // null: unset
-    int present;
+// The capacity the start gives in KB, in whole pages; 0 is no EMS at all.
+TEST_F(EmsSubstitute, CapacityIsWholePagesOfTheKbGiven) {
+  struct capacity_case {
+    uint64_t kb;
     uint32_t room;  // bytes that fit; one more does not
   };
-  const uint32_t default_room = 65536u * 1024;
-  const env_case cases[] = {{nullptr, 1, default_room}, {"0", 0, 0},          {"32", 1, 32768},
-                            {"40", 1, 32768},           {"abc", 1, default_room}, {"", 1, default_room},
-                            {"-5", 1, default_room},    {"12x", 1, default_room}, {" 32", 1, default_room},
-                            {"4294967296", 1, default_room}};
-  const char* saved = std::getenv("DATVISTA_EMS_KB");
-  std::string saved_value = saved ? saved : "";
-  for (const env_case& c : cases) {
-    SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) {
-      setenv("DATVISTA_EMS_KB", c.value, 1);
-    } else {
-      unsetenv("DATVISTA_EMS_KB");
-    }
-    ems_substitute_reset(-1);
-    EXPECT_EQ(ml_ems_present() != 0, c.present != 0);
+  for (capacity_case c : {capacity_case{0, 0}, {32, 32768}, {40, 32768}, {ems_default_kb, 65536u * 1024}}) {
+    SCOPED_TRACE(c.kb);
+    start_pool(c.kb);
+    EXPECT_EQ(ml_ems_present() != 0, c.kb != 0);
     EXPECT_EQ(ml_ems_reserve(c.room + 1), 0);
     if (c.room > 0) {
       ems_handle handle = ml_ems_reserve(c.room);
@@ -261,11 +253,15 @@ TEST_F(EmsSubstitute, CapacityComesFromTheEnvironment) {
       ml_ems_release(handle);
     }
   }
-  if (saved) {
-    setenv("DATVISTA_EMS_KB", saved_value.c_str(), 1);
-  } else {
-    unsetenv("DATVISTA_EMS_KB");
-  }
+}
+
+// Stopped, the pool holds nothing and takes nothing from its host.
+TEST_F(EmsSubstitute, StoppedHoldsAndTakesNothing) {
+  ASSERT_NE(ml_ems_reserve(100), 0);
+  ems_substitute_stop();
+  EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
+  EXPECT_EQ(ml_ems_present(), 0);
+  EXPECT_EQ(ml_ems_reserve(100), 0);
 }
 
 TEST_F(EmsSubstitute, ResetEmptiesThePool) {
@@ -273,7 +269,7 @@ TEST_F(EmsSubstitute, ResetEmptiesThePool) {
   ml_ems_reserve(16385);
   EXPECT_EQ(ems_substitute_handles_in_use(), 2u);
   EXPECT_EQ(ems_substitute_pages_in_use(), 3u);
-  ems_substitute_reset(1024);
+  start_pool(1024);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
   EXPECT_EQ(ems_substitute_pages_in_use(), 0u);
   EXPECT_EQ(ml_ems_lookup_label(label_a), 0);

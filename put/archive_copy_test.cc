@@ -1,47 +1,58 @@
 #include "put/archive_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <string>
+#include <cstdio>
 #include <vector>
+
+#include "tests/memory_files_host.h"
+#include "tests/run_state.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-// A file in the test scratch folder holding `content`, open for reading, and
-// an empty one open for writing.
+// A host whose whole files fail to write after `room` bytes, as a full disk does.
+class full_disk_host final : public memory_files_host {
+ public:
+  full_disk_host(host& real, size_t room) : memory_files_host(real), room_(room) {}
+  int write(whole_file& file, const void* data, size_t size) override {
+    if (size > room_) return ENOSPC;
+    room_ -= size;
+    return memory_files_host::write(file, data, size);
+  }
+
+ private:
+  size_t room_;
+};
+
+// The archive read from a temporary file, the copy made whole in memory.
 class ArchiveCopy : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("DATVISTA_TEST_TMP");
-    folder_ = std::string(tmp ? tmp : "/tmp") + "/archive_copy_XXXXXX";
-    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-  }
   void TearDown() override {
-    unlink((folder_ + "/in").c_str());
-    unlink((folder_ + "/out").c_str());
-    rmdir(folder_.c_str());
+    if (in_) std::fclose(in_);
   }
-  int input(const bytes& content) {
-    const std::string path = folder_ + "/in";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
+  FILE* input(const bytes& content) {
+    in_ = std::tmpfile();
+    if (in_ && (std::fwrite(content.data(), 1, content.size(), in_) != content.size() || std::fseek(in_, 0, SEEK_SET)))
+      return nullptr;
+    return in_;
   }
-  int output() { return open((folder_ + "/out").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600); }
-  bytes written(int fd) {
-    bytes b(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
-    EXPECT_EQ(pread(fd, b.data(), b.size(), 0), static_cast<ssize_t>(b.size()));
-    return b;
+  // Copies into the whole file "out" of `system`; the copy's result.
+  int copy(memory_files_host& system, int64_t size, const archive_changes& changes) {
+    whole_file out;
+    EXPECT_EQ(system.create_whole("out", create_rules{}, &out), 0);
+    const int result = copy_with_changes(system, in_, out, size, changes);
+    if (result != 0) {
+      system.discard(out);
+      return result;
+    }
+    int error = 0;
+    EXPECT_EQ(system.commit(out, &error), commit_end::placed);
+    return 0;
   }
-  std::string folder_;
+  FILE* in_ = nullptr;
 };
 
 TEST_F(ArchiveCopy, ChangesLandWhereTheyBelongAcrossPiecesAndNothingPastTheEnd) {
@@ -54,24 +65,30 @@ TEST_F(ArchiveCopy, ChangesLandWhereTheyBelongAcrossPiecesAndNothingPastTheEnd) 
   const size_t boundary = size_t{1} << 20;
   changes.pool = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   changes.ranges = {{0, 2, 0}, {static_cast<int64_t>(boundary - 2), 4, 2}, {static_cast<int64_t>(size - 3), 3, 6}};
-  const int in = input(archive);
-  const int out = output();
-  ASSERT_EQ(copy_with_changes(in, out, static_cast<int64_t>(size), changes), 0);
+  ASSERT_NE(input(archive), nullptr);
+  memory_files_host system(test_io().system);
+  ASSERT_EQ(copy(system, static_cast<int64_t>(size), changes), 0);
   bytes want = archive;
   want[0] = 1, want[1] = 2;
   for (size_t k = 0; k < 4; ++k) want[boundary - 2 + k] = static_cast<uint8_t>(3 + k);
   for (size_t k = 0; k < 3; ++k) want[size - 3 + k] = static_cast<uint8_t>(7 + k);
-  EXPECT_EQ(written(out), want);
-  close(in);
-  close(out);
+  EXPECT_EQ(system.files["out"], want);
 }
 
 TEST_F(ArchiveCopy, AnArchiveShorterThanCheckedFails) {
-  const int in = input(bytes(100, 9));
-  const int out = output();
-  EXPECT_EQ(copy_with_changes(in, out, 200, archive_changes{}), EIO);
-  close(in);
-  close(out);
+  ASSERT_NE(input(bytes(100, 9)), nullptr);
+  memory_files_host system(test_io().system);
+  EXPECT_EQ(copy(system, 200, archive_changes{}), EIO);
+  EXPECT_TRUE(system.files.empty());
+}
+
+// The write's own error comes back, the copy going no further.
+TEST_F(ArchiveCopy, AWriteThatFailsGivesItsError) {
+  ASSERT_NE(input(bytes((size_t{1} << 20) + 10, 9)), nullptr);
+  full_disk_host system(test_io().system, size_t{1} << 20);
+  EXPECT_EQ(copy(system, (int64_t{1} << 20) + 10, archive_changes{}), ENOSPC);
+  EXPECT_TRUE(system.files.empty());
+  EXPECT_EQ(system.open_files(), 0u);
 }
 
 }  // namespace

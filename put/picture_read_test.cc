@@ -8,6 +8,7 @@
 #include <string>
 
 #include "put/test_pictures.h"
+#include "tests/run_state.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ class PictureRead : public ::testing::Test {
 TEST_F(PictureRead, ReadsByContent) {
   const picture_file want = put_test::sample_picture(3, 2, false);
   picture_file got;
-  const put_status s = read_picture_file(file("edited.png", put_test::make_bmp(want, {.bits = 24})).c_str(), got);
+  const std::string path = file("edited.png", put_test::make_bmp(want, {.bits = 24}));
+  const put_status s = read_picture_file(test_io().system, path.c_str(), got);
   ASSERT_TRUE(s.ok()) << s.reason;
   EXPECT_EQ(got.pixels, want.pixels);
   EXPECT_EQ(read_picture_bytes(put_test::bytes(60, 'x'), got).reason, "neither a BMP nor a PNG file");
@@ -45,8 +47,9 @@ TEST_F(PictureRead, ReadsByContent) {
 
 TEST_F(PictureRead, FileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   picture_file got;
-  EXPECT_EQ(read_picture_file((folder_ / "missing.bmp").c_str(), got).reason, "No such file or directory");
-  EXPECT_EQ(read_picture_file(folder_.c_str(), got).reason, "not a regular file");
+  EXPECT_EQ(read_picture_file(test_io().system, (folder_ / "missing.bmp").c_str(), got).reason,
+            "No such file or directory");
+  EXPECT_EQ(read_picture_file(test_io().system, folder_.c_str(), got).reason, "not a regular file");
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "platform/host/console.h"
+
+// What the user is told: the words as the console shows names (the line on
+// standard error shows them so).
 static std::string misplaced(const std::vector<const char*>& words) {
-  return misplaced_words(static_cast<int>(words.size()), words.data());
+  return as_shown(misplaced_words(static_cast<int>(words.size()), words.data()), console_encoding::utf8);
 }
 
 TEST(MisplacedWords, WordsThatFitPass) {
@@ -92,5 +96,7 @@ TEST(CommandWithPattern, TheCommandAsItWasMeant) {
       {{"datvista", "--put"}, {"in/SLIDE1.DAT", "in/SLOT.DAT"}, {"p\x1b", "new"},
        "2 names given; quote the pattern: datvista --put 'in/SL*.DAT' 'p?' new"},
   };
-  for (const auto& c : cases) EXPECT_EQ(expanded_pattern_hint(c.lead, c.names, c.tail), c.told) << c.told;
+  // As the line on standard error shows it.
+  for (const auto& c : cases)
+    EXPECT_EQ(as_shown(expanded_pattern_hint(c.lead, c.names, c.tail), console_encoding::utf8), c.told) << c.told;
 }

@@ -17,8 +17,11 @@ class exporter final : public archive_consumer {
  public:
   gallery seen;
   outcome consume(run_context* ctx, const archive_catalogue& catalogue) override {
-    return export_archive(ctx, catalogue, &seen);
+    return export_archive(ctx, catalogue, &writer_, &seen);
   }
+
+ private:
+  png_writer writer_;
 };
 
 }  // namespace

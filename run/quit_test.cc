@@ -10,6 +10,8 @@
 #include "machine_fixture.h"
 #include "output/screen/screen.h"
 #include "platform/host/console.h"
+#include "platform/trace_file.h"
+#include "scripted_keys.h"
 #include "stderr_capture.h"
 #include "test_support.h"
 
@@ -24,8 +26,15 @@ class RunEnd : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(test_support::console_to_stderr);
+    fresh_context();
+  }
+  // A fresh context on the test's services, the console and standard error
+  // caught together.
+  void fresh_context() {
+    ctx_ = run_context{};
+    ctx_.io = test_services();
+    test_io().out.set_encoding(console_encoding::utf8);
+    catch_console(test_support::console_to_stderr);
   }
   // Runs `end` on the context; its status, and what the console and
   // standard error got in `said`.
@@ -52,10 +61,43 @@ void damage_told(run_context* ctx) { ctx->damage_told = true; }
 void disk_full(run_context* ctx) {
   fail_with(&ctx->error, text_cannot_write, "OUT\\BG00.bmp", "No space left on device");
 }
-void frame_not_written(run_context*) {
-  presenter_fail(presenter_fault::frame_not_written, "f/000002.png", "No space left on device");
+// The presenter that cannot go on says so as the run's end settles it.
+void presenter_failed(run_context* ctx, screen_status failure) {
+  scripted_keys::play_codes(ctx, {}, {});
+  scripted_keys::state.failure = failure;
 }
-void display_lost(run_context*) { presenter_fail(presenter_fault::display_lost, "DISPLAY", "the display was lost"); }
+void frame_not_written(run_context* ctx) {
+  presenter_failed(ctx, {presenter_fault::frame_not_written, "f/000002.png", "No space left on device"});
+}
+void display_lost(run_context* ctx) {
+  presenter_failed(ctx, {presenter_fault::display_lost, "DISPLAY", "the display was lost"});
+}
+
+// A trace that says whether it was finished whole, and whether the run had
+// told its failure.
+struct trace_double final : trace_file {
+  bool whole = true;
+  int finished = 0;
+  bool told = false;
+  bool written(std::string*, std::string*) override { return true; }
+  bool finish(bool run_told) override {
+    ++finished;
+    told = run_told;
+    return whole;
+  }
+};
+trace_double trace;
+void trace_not_whole(run_context* ctx) {
+  trace = trace_double{};
+  trace.whole = false;
+  ctx->io.trace = &trace;
+}
+// A trace write that failed at a pause: the run's error, told by its end.
+void trace_failed_at_a_pause(run_context* ctx) {
+  trace_not_whole(ctx);
+  fail_with(&ctx->error, nullptr, "DATVISTA_TRACE=run.trace", "No space left on device");
+  ctx->error.trace = true;
+}
 int normal_end(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::go_on, c); }
 int user_stop(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::stop, c); }
 int failed(run_context* ctx, archive_catalogue* c) { return end_run(ctx, outcome::fail, c); }
@@ -93,17 +135,34 @@ TEST_F(RunEnd, StatusAndWhatIsSaidForEachEnd) {
        [](run_context* ctx, archive_catalogue*) { return end_with_message(ctx, text_usage, exit_usage); }, exit_usage,
        std::string(text_usage) + "\n"},
       {"a setting refused: no console output", as_it_is,
-       [](run_context*, archive_catalogue*) { return end_refused("DATVISTA_SCREEN=x: accepts off", exit_usage); }, exit_usage,
+       [](run_context* ctx, archive_catalogue*) {
+         return end_refused(ctx->io, "DATVISTA_SCREEN=x: accepts off", exit_usage);
+       },
+       exit_usage,
        "datvista: DATVISTA_SCREEN=x: accepts off\n"},
+      // The trace is the run's too: one not written whole fails a run that went through.
+      {"a trace not written whole", trace_not_whole, normal_end, exit_error, "\n"},
+      {"a trace not written whole, after damage was told",
+       [](run_context* ctx) {
+         damage_told(ctx);
+         trace_not_whole(ctx);
+       },
+       normal_end, exit_error, "\n"},
+      {"a trace that failed at a pause, told once", trace_failed_at_a_pause, failed, exit_error,
+       "datvista: DATVISTA_TRACE=run.trace: No space left on device\n\n"},
   };
   for (const end_case& c : cases) {
     SCOPED_TRACE(c.what);
-    ctx_ = run_context{};
-    presenter_install(nullptr);
+    fresh_context();
+    trace = trace_double{};
     c.before(&ctx_);
     std::string said;
     EXPECT_EQ(finish(c.end, &said), c.status);
     EXPECT_EQ(said, c.said);
+    if (ctx_.io.trace) {
+      EXPECT_EQ(trace.finished, 1) << "the trace finished once";
+      EXPECT_EQ(trace.told, ctx_.error.trace) << "the trace tells its failure unless the run did";
+    }
   }
 }
 
@@ -120,9 +179,9 @@ TEST_F(RunEnd, EveryWayOutRestoresAlike) {
   for (const end_case& way : ways) {
     SCOPED_TRACE(way.what);
     use_machine("pc9821");
-    console_set_sink(test_support::console_to_stderr);  // the reset gave the console back
-    ctx_ = run_context{};
-    ctx_.settings.display_mode = screen_setup(&ctx_.screen);
+    fresh_context();  // over the services the reset made anew
+    open_result opened;
+    ctx_.settings.display_mode = screen_setup(&ctx_.screen, *ctx_.io.screen, &opened);
     ASSERT_EQ(ctx_.settings.display_mode, display_builtin);
     way.before(&ctx_);
     take_trace();
@@ -159,9 +218,10 @@ TEST_F(RunEnd, AnArchiveLeftHalfWayIsClosedAndItsDamageToldLast) {
                 "datvista: OUT/BG00.bmp: No space left on device\n" + std::string(text_cannot_write) + "\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ctx_ = run_context{};
+    fresh_context();
     archive_catalogue catalogue;
-    ASSERT_TRUE(catalogue_open(path.c_str(), layout_item, &catalogue));
+    int error = 0;
+    ASSERT_TRUE(catalogue_open(*ctx_.io.stream, path.c_str(), layout_item, &catalogue, &error));
     in_progress_ = &catalogue;
     c.before(&ctx_);
     std::string said;
@@ -170,7 +230,7 @@ TEST_F(RunEnd, AnArchiveLeftHalfWayIsClosedAndItsDamageToldLast) {
     EXPECT_EQ(said, c.last_console_line + "datvista: " + path +
                         ": cut short (100 of 88,704 bytes): 1 picture partly black, 27 pictures black\n");
     EXPECT_EQ(catalogue.stream, nullptr);
-    EXPECT_EQ(cache_stream_state().cached, nullptr) << "no EMS copy held";
+    EXPECT_EQ(ctx_.io.stream->state().cached, nullptr) << "no EMS copy held";
     EXPECT_TRUE(ctx_.damage_told);
   }
 }

@@ -1,5 +1,6 @@
 #include "run/startup.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,23 +50,23 @@ class StartupTest : public ::testing::Test {
     ASSERT_EQ(chdir(cwd_), 0);
     unsetenv("DATVISTA_SCREEN");
     unsetenv("DATVISTA_MACHINE");
-    console_reset();
+    catch_console(nullptr);
     std::filesystem::remove_all(tmp_);
   }
   void reset_run() {
     run_state_reset();
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(catch_bytes);
+    catch_console(catch_bytes);
     caught.clear();
   }
-  // Runs the program on `words` (after its own name); the exit status.
+  // Runs the program on `words` (after its own name) on the test's host and
+  // console; the exit status.
   int run(const std::vector<std::string>& words) {
     std::vector<std::string> storage = {"datvista"};
     storage.insert(storage.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& word : storage) argv.push_back(word.data());
     argv.push_back(nullptr);
-    return run_datvista(static_cast<int>(storage.size()), argv.data());
+    return run_on(test_io().system, test_io().out, static_cast<int>(storage.size()), argv.data());
   }
   // "@" at the start of `text` stands for the scratch folder.
   std::string expand(std::string text) const {
@@ -250,6 +251,32 @@ TEST_F(StartupTest, UsageAndConverterRunsLeaveTheMachineAlone) {
       EXPECT_EQ(trace_entries()[0].call, call_probe_machine);
       EXPECT_EQ(trace_entries()[trace_size() - 2].call, call_board_close) << "restored";
     }
+  }
+}
+
+// A run that converts, asked to or for want of a machine to show it on,
+// leaves what a pipe on standard input holds to the script that sent it: the
+// presenter gave the keys back, and a pipe is never read then.
+TEST_F(StartupTest, ARunThatConvertsLeavesAPipeUnread) {
+  const std::string frames = tmp_ + "/frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  setenv("DATVISTA_SCREEN", ("frames:" + frames).c_str(), 1);
+  for (bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "-c" : "no PC-98");
+    if (!asked) setenv("DATVISTA_MACHINE", "none", 1);
+    reset_run();
+    stdin_pipe input;
+    ASSERT_TRUE(input.ok());
+    input.send("x\x1b", 2);
+    std::vector<std::string> words = {tmp_ + "/in/CONFIG.DAT", tmp_ + "/OUT"};
+    if (asked) words.insert(words.begin(), "-c");
+    stderr_capture errors;
+    EXPECT_EQ(run(words), exit_normal);
+    int waiting = 0;
+    ASSERT_EQ(ioctl(STDIN_FILENO, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2) << "both keys still in the pipe";
+    EXPECT_TRUE(std::filesystem::remove(tmp_ + "/OUT/CONFIG.bmp")) << "converted";
+    EXPECT_FALSE(std::filesystem::exists(frames + "/frames.tsv")) << "nothing shown";
   }
 }
 

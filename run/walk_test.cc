@@ -53,31 +53,45 @@ struct handed {
   std::string path, name, ext;
   std::vector<std::string> pictures;
 };
-std::vector<handed> seen;
-outcome answer = outcome::go_on;
-outcome note(run_context* ctx, const archive_catalogue& c) {
-  handed h{c.path, c.name, c.ext, {}};
-  for (const catalogue_picture& p : c.pictures) {
-    char name[out_name_max + 1];
-    picture_name(c, p, name);
-    h.pictures.push_back(name);
+class noting_consumer final : public archive_consumer {
+ public:
+  std::vector<handed> seen;
+  outcome answer = outcome::go_on;
+  outcome consume(run_context* ctx, const archive_catalogue& c) override {
+    handed h{c.path, c.name, c.ext, {}};
+    for (const catalogue_picture& p : c.pictures) {
+      char name[out_name_max + 1];
+      picture_name(c, p, name);
+      h.pictures.push_back(name);
+    }
+    seen.push_back(h);
+    if (answer == outcome::fail) fail_with(&ctx->error, text_cannot_write, "OUT\\X.bmp", "No space left on device");
+    return answer;
   }
-  seen.push_back(h);
-  if (answer == outcome::fail) fail_with(&ctx->error, text_cannot_write, "OUT\\X.bmp", "No space left on device");
-  return answer;
-}
-const archive_consumer noting = {note, false};
-const archive_consumer lister = {list_archive, true};
+};
+
+// The listing as --list walks.
+class listing_consumer final : public archive_consumer {
+ public:
+  outcome consume(run_context* ctx, const archive_catalogue& c) override { return list_archive(ctx, c); }
+  void unsupported(run_context* ctx, const archive_catalogue& c) override {
+    list_file_state(ctx, c.name, c.ext, c.path, "unsupported");
+  }
+  void not_opened(run_context* ctx, const char* path, const char* why) override {
+    path_parts parts;
+    if (!split_path(path, &parts)) parts = path_parts{};
+    list_file_state(ctx, parts.name, parts.ext, path, ("cannot be opened: " + std::string(why)).c_str());
+  }
+  bool listing() const override { return true; }
+};
 
 // A scratch folder of archives, the console caught, a fresh run context.
 class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(test_support::capture_console);
+    fresh_context();
+    catch_console(test_support::capture_console);
     test_support::console_text.clear();
-    seen.clear();
-    answer = outcome::go_on;
     const char* base = std::getenv("DATVISTA_TEST_TMP");
     std::string root = base ? base : "/tmp";
     mkdir(root.c_str(), 0755);
@@ -85,8 +99,12 @@ class WalkTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir_.data()), nullptr);
   }
   void TearDown() override {
-    console_reset();
+    catch_console(nullptr);
     std::filesystem::remove_all(dir_);
+  }
+  void fresh_context() {
+    ctx_ = run_context{};
+    ctx_.io = test_services();
   }
   // Writes file `name` (below the scratch folder) holding `bytes`.
   void put(const std::string& name, const std::vector<uint8_t>& bytes = {}) {
@@ -106,7 +124,7 @@ class WalkTest : public ::testing::Test {
   }
   // Walks `pattern`; the status the run ended with, or -1 when the walk
   // returned. What standard error got in `told`.
-  int walk(const std::string& pattern, const archive_consumer& consumer, std::string* told = nullptr) {
+  int walk(const std::string& pattern, archive_consumer& consumer, std::string* told = nullptr) {
     stderr_capture caught;
     archive_catalogue in_progress;
     const outcome how = walk_archives(&ctx_, pattern.c_str(), consumer, &in_progress);
@@ -116,6 +134,8 @@ class WalkTest : public ::testing::Test {
   }
   std::string dir_;
   run_context ctx_;
+  noting_consumer noting;
+  listing_consumer lister;
 };
 
 // Unsupported archives are never opened: empty files will do.
@@ -140,18 +160,18 @@ TEST_F(WalkTest, UnsupportedArchiveLineTabsToColumnSixteen) {
     EXPECT_EQ(walk(dir_ + c.pattern, noting), -1);
     EXPECT_EQ(test_support::console_text, std::string(c.line) + message + "\n");
   }
-  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(noting.seen.empty());
 }
 
 TEST_F(WalkTest, HandsEachArchiveItsPathAndItsNameAsTheSplitCutsIt) {
   const gen_archive made = put_generated("GAME/SAVELOADX.DATA", "SAVELOAD");
   EXPECT_EQ(walk(dir_ + "\\GAME\\SAVELOADX.DATA", noting), -1);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].path, dir_ + "\\GAME\\SAVELOADX.DATA");
-  EXPECT_EQ(seen[0].name, "SAVELOAD");
-  EXPECT_EQ(seen[0].ext, ".DAT");
-  ASSERT_EQ(seen[0].pictures.size(), made.pictures.size());
-  EXPECT_EQ(seen[0].pictures[0], "SAVELO00.bmp") << "the first six characters of the cut name";
+  ASSERT_EQ(noting.seen.size(), 1u);
+  EXPECT_EQ(noting.seen[0].path, dir_ + "\\GAME\\SAVELOADX.DATA");
+  EXPECT_EQ(noting.seen[0].name, "SAVELOAD");
+  EXPECT_EQ(noting.seen[0].ext, ".DAT");
+  ASSERT_EQ(noting.seen[0].pictures.size(), made.pictures.size());
+  EXPECT_EQ(noting.seen[0].pictures[0], "SAVELO00.bmp") << "the first six characters of the cut name";
   EXPECT_EQ(test_support::console_text, "SAVELOAD.DAT\n");
 }
 
@@ -162,9 +182,9 @@ TEST_F(WalkTest, WalksMatchesInByteOrderUnderThePatternsDirectory) {
   const std::string message = text_unsupported;
   EXPECT_EQ(test_support::console_text,
             "ABCD.DAT" + message + "\nCONFIG.DAT\nFOO.DAT\t" + message + "\nzz.dat\t" + message + "\n");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].path, dir_ + "\\CONFIG.DAT");
-  EXPECT_EQ(seen[0].pictures, std::vector<std::string>{"CONFIG.bmp"});
+  ASSERT_EQ(noting.seen.size(), 1u);
+  EXPECT_EQ(noting.seen[0].path, dir_ + "\\CONFIG.DAT");
+  EXPECT_EQ(noting.seen[0].pictures, std::vector<std::string>{"CONFIG.bmp"});
 
   test_support::console_text.clear();
   const std::string nothing = dir_ + "/*.BAK";
@@ -179,7 +199,7 @@ TEST_F(WalkTest, WalksMatchesInByteOrderUnderThePatternsDirectory) {
 TEST_F(WalkTest, DamageIsToldOnceTheArchivesLineIsEnded) {
   put("ITEM.DAT", std::vector<uint8_t>(100, 0));
   put_generated("JUKE.DAT", "JUKE");
-  console_set_sink(test_support::console_to_stderr);
+  catch_console(test_support::console_to_stderr);
   const std::string damage =
       "datvista: " + dir_ + "/ITEM.DAT: cut short (100 of 88,704 bytes): 1 picture partly black, 27 pictures black\n";
   std::string told;
@@ -187,7 +207,7 @@ TEST_F(WalkTest, DamageIsToldOnceTheArchivesLineIsEnded) {
   EXPECT_EQ(told, "ITEM.DAT\n" + damage + "JUKE.DAT\n");
   EXPECT_TRUE(ctx_.damage_told);
 
-  ctx_ = run_context{};
+  fresh_context();
   EXPECT_EQ(walk(dir_ + "/*.DAT", lister, &told), -1);
   EXPECT_EQ(told.find("ITEM.DAT\tITEM00.bmp\t112\t56\t4\t16\t0x20\t0x0\tcut short (100 of 3168 bytes)\t" + dir_ +
                       "/ITEM.DAT\n"),
@@ -230,13 +250,13 @@ TEST_F(WalkTest, AConsumerThatStopsOrFailsEndsTheRunThere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    ctx_ = run_context{};
-    seen.clear();
+    fresh_context();
+    noting.seen.clear();
     test_support::console_text.clear();
-    answer = c.how;
+    noting.answer = c.how;
     std::string told;
     EXPECT_EQ(walk(dir_ + "/*.DAT", noting, &told), c.status);
-    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(noting.seen.size(), 1u);
     EXPECT_EQ(test_support::console_text, c.said);
     EXPECT_EQ(told, c.told);
   }
@@ -246,10 +266,10 @@ TEST_F(WalkTest, APatternTooLongForTheHostEndsTheRun) {
   const std::string pattern = dir_ + "/" + std::string(host_path_max, 'x') + ".DAT";
   for (bool listing : {false, true}) {
     SCOPED_TRACE(listing ? "listing" : "converting");
-    ctx_ = run_context{};
+    fresh_context();
     test_support::console_text.clear();
     std::string told;
-    EXPECT_EQ(walk(pattern, listing ? lister : noting, &told), exit_error);
+    EXPECT_EQ(walk(pattern, listing ? static_cast<archive_consumer&>(lister) : noting, &told), exit_error);
     EXPECT_EQ(told, "datvista: " + pattern + ": File name too long\n");
     if (listing) {
       EXPECT_EQ(test_support::console_text.find(text_path_too_long), std::string::npos) << "the listing alone";

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,10 +18,9 @@
 #include "platform/host/console.h"
 #include "platform/ml_ems.h"
 #include "run/startup.h"
+#include "tests/run_state.h"
 
 namespace {
-
-constexpr long default_pool_kb = 65536;
 
 std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
@@ -29,16 +32,30 @@ std::vector<uint8_t> pattern_bytes(size_t size, uint32_t seed) {
 class CacheStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    ems_substitute_reset(default_pool_kb);
-    cache_stream_reset();
+    fresh_stream(ems_default_kb);
     const char* tmp = std::getenv("DATVISTA_TEST_TMP");
     dir_ = std::string(tmp ? tmp : "/tmp") + "/stream_" + std::to_string(getpid());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    ems_substitute_reset(default_pool_kb);
+    stream_.reset();
   }
+
+  // A stream as a run starts it, over a pool of `pool_kb`.
+  void fresh_stream(uint64_t pool_kb) {
+    ems_substitute_start(test_io().system, pool_kb);
+    stream_ = std::make_unique<cache_stream>(test_io().system);
+  }
+  FILE* open(const std::string& path, const char* mode) {
+    error_ = 0;
+    return stream_->open(path.c_str(), mode, &error_);
+  }
+  uint16_t read(void* buffer, uint16_t size, uint16_t count, FILE* f) { return stream_->read(buffer, size, count, f); }
+  int seek(FILE* f, int64_t offset, int origin) { return stream_->seek(f, offset, origin); }
+  int64_t tell(FILE* f) { return stream_->tell(f); }
+  int close(FILE* f) { return stream_->close(f); }
+  const cache_state& state() const { return stream_->state(); }
 
   std::string write_file(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = dir_ + "/" + name;
@@ -52,16 +69,29 @@ class CacheStream : public ::testing::Test {
   }
 
   // Reads the stream from its position to the end in 1000-byte steps.
-  static std::vector<uint8_t> read_rest(FILE* f) {
+  std::vector<uint8_t> read_rest(FILE* f) {
     std::vector<uint8_t> all;
     uint8_t buffer[1000];
-    while (uint16_t n = cache_read(buffer, 1, sizeof buffer, f)) all.insert(all.end(), buffer, buffer + n);
+    while (uint16_t n = read(buffer, 1, sizeof buffer, f)) all.insert(all.end(), buffer, buffer + n);
     return all;
   }
 
-  static bool holds_copy(FILE* f) { return cache_stream_state().ems == 1 && cache_stream_state().cached == f; }
+  bool holds_copy(FILE* f) const { return state().ems == 1 && state().cached == f; }
+
+  // Makes the picture file `path` through the stream, holding `bytes`: 0 or
+  // why it was refused.
+  int make_picture(const std::string& path, const char* bytes) {
+    host& system = test_io().system;
+    whole_file file;
+    if (int error = stream_->create(path.c_str(), &file)) return error;
+    if (int error = system.write(file, bytes, std::strlen(bytes))) return error;
+    int error = 0;
+    return system.commit(file, &error) == commit_end::placed ? 0 : error;
+  }
 
   std::string dir_;
+  std::unique_ptr<cache_stream> stream_;
+  int error_ = 0;
 };
 
 TEST_F(CacheStream, CopyTakesWholePagesAndIsReleasedOnClose) {
@@ -73,16 +103,16 @@ TEST_F(CacheStream, CopyTakesWholePagesAndIsReleasedOnClose) {
     SCOPED_TRACE(c.size);
     std::vector<uint8_t> bytes = pattern_bytes(c.size, 7);
     std::string path = write_file("a.dat", bytes);
-    FILE* f = cache_open(path.c_str(), "rb-");
+    FILE* f = open(path, "rb-");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(holds_copy(f), c.pages != 0);
     EXPECT_EQ(ems_substitute_pages_in_use(), c.pages);
     if (c.pages != 0) {
-      EXPECT_EQ(ml_ems_lookup_label(cache_label), cache_stream_state().handle);
+      EXPECT_EQ(ml_ems_lookup_label(cache_label), state().handle);
     }
     EXPECT_EQ(read_rest(f), bytes);
-    EXPECT_EQ(cache_close(f), 0);
-    EXPECT_EQ(cache_stream_state().ems, 0);
+    EXPECT_EQ(close(f), 0);
+    EXPECT_EQ(state().ems, 0);
     EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
   }
 }
@@ -90,72 +120,99 @@ TEST_F(CacheStream, CopyTakesWholePagesAndIsReleasedOnClose) {
 TEST_F(CacheStream, OneCopyAtATime) {
   std::string a = write_file("a.dat", pattern_bytes(5000, 1));
   std::string b = write_file("b.dat", pattern_bytes(3000, 2));
-  FILE* first = cache_open(a.c_str(), "rb-");
-  FILE* second = cache_open(b.c_str(), "rb-");
+  FILE* first = open(a, "rb-");
+  FILE* second = open(b, "rb-");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(holds_copy(first));
   EXPECT_EQ(read_rest(second), pattern_bytes(3000, 2));  // plain, yet the same bytes
 
-  cache_close(second);
+  close(second);
   EXPECT_TRUE(holds_copy(first));
   EXPECT_EQ(ems_substitute_handles_in_use(), 1u);
   EXPECT_EQ(read_rest(first), pattern_bytes(5000, 1));
 
-  cache_close(first);
+  close(first);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
-  FILE* again = cache_open(b.c_str(), "rb-");
+  FILE* again = open(b, "rb-");
   EXPECT_TRUE(holds_copy(again));
-  cache_close(again);
+  close(again);
 }
 
-TEST_F(CacheStream, OtherModesPassThroughWhileACopyIsHeld) {
+TEST_F(CacheStream, PicturesAndPlainReadsPassThroughWhileACopyIsHeld) {
   std::string a = write_file("a.dat", pattern_bytes(5000, 1));
-  FILE* archive = cache_open(a.c_str(), "rb-");
+  FILE* archive = open(a, "rb-");
   ASSERT_TRUE(holds_copy(archive));
 
   std::string out = dir_ + "/out.bmp";
-  FILE* bmp = cache_open(out.c_str(), "wb");
-  ASSERT_NE(bmp, nullptr);
-  EXPECT_EQ(std::fwrite("BM", 1, 2, bmp), 2u);
-  EXPECT_EQ(cache_tell(bmp), 2);
-  EXPECT_EQ(cache_close(bmp), 0);
+  ASSERT_EQ(make_picture(out, "BM"), 0);
   EXPECT_TRUE(holds_copy(archive));
 
-  FILE* plain = cache_open(out.c_str(), "rb");
+  FILE* plain = open(out, "rb");
   char back[3] = {};
-  EXPECT_EQ(cache_read(back, 1, 3, plain), 2);
+  EXPECT_EQ(read(back, 1, 3, plain), 2);
   EXPECT_STREQ(back, "BM");
-  cache_close(plain);
+  close(plain);
   EXPECT_TRUE(holds_copy(archive));
-  cache_close(archive);
+  close(archive);
+}
+
+// A picture file never takes the place of the archive being read, under its
+// own name, another spelling of the path or a link beside it; refused
+// untouched, the others made. Once the archive is closed it is a file like
+// any other.
+TEST_F(CacheStream, APictureNeverReplacesTheArchiveOpenNow) {
+  const std::vector<uint8_t> bytes = pattern_bytes(5000, 1);
+  const std::string a = write_file("a.dat", bytes);
+  std::filesystem::create_symlink("a.dat", dir_ + "/link.bmp");
+  for (const char* mode : {"rb-", "rb"}) {
+    SCOPED_TRACE(mode);
+    FILE* archive = open(a, mode);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(make_picture(a, "BM"), std::string(mode) == "rb-" ? EEXIST : 0);
+    if (std::string(mode) == "rb") {
+      close(archive);
+      write_file("a.dat", bytes);  // plain reads hold nothing back: put it back
+      continue;
+    }
+    EXPECT_EQ(make_picture(dir_ + "/./a.dat", "BM"), EEXIST);
+    EXPECT_EQ(make_picture(dir_ + "\\a.dat", "BM"), EEXIST);
+    EXPECT_EQ(make_picture(dir_ + "/link.bmp", "BM"), EEXIST) << "a link beside it names it too";
+    EXPECT_STREQ(test_io().system.error_text(EEXIST), "is the archive being read");
+    EXPECT_EQ(make_picture(dir_ + "/b.bmp", "BM"), 0);
+    EXPECT_EQ(read_rest(archive), bytes);
+    close(archive);
+    std::ifstream kept(a, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), {}), bytes) << "untouched";
+    EXPECT_EQ(make_picture(a, "BM"), 0) << "closed, it may be replaced";
+    write_file("a.dat", bytes);
+  }
 }
 
 TEST_F(CacheStream, PlainRbNeverUsesEms) {
   std::string a = write_file("a.dat", pattern_bytes(5000, 1));
-  FILE* f = cache_open(a.c_str(), "rb");
+  FILE* f = open(a, "rb");
   EXPECT_FALSE(holds_copy(f));
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
-  cache_close(f);
+  close(f);
 }
 
 TEST_F(CacheStream, TooLittleOrNoEmsFallsBackToAPlainStream) {
   struct pool_case {
-    long pool_kb;
+    uint64_t pool_kb;
     int16_t state_after;
   };
   for (pool_case c : {pool_case{0, -1}, {16, 0}}) {
     SCOPED_TRACE(c.pool_kb);
-    ems_substitute_reset(c.pool_kb);
-    cache_stream_reset();
+    fresh_stream(c.pool_kb);
     std::vector<uint8_t> bytes = pattern_bytes(16385, 3);
     std::string path = write_file("a.dat", bytes);
-    FILE* f = cache_open(path.c_str(), "rb-");
+    FILE* f = open(path, "rb-");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(cache_stream_state().ems, c.state_after);
+    EXPECT_EQ(state().ems, c.state_after);
     EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
     EXPECT_EQ(read_rest(f), bytes);
-    cache_close(f);
+    close(f);
   }
 }
 
@@ -167,23 +224,26 @@ TEST_F(CacheStream, FailedFillReleasesTheHandleAndFallsBack) {
   struct stat st;
   ASSERT_EQ(stat(sub.c_str(), &st), 0);
   if (st.st_size == 0) GTEST_SKIP() << "directories report no size here";
-  FILE* f = cache_open(sub.c_str(), "rb-");
+  FILE* f = open(sub, "rb-");
   EXPECT_NE(f, nullptr);
-  EXPECT_EQ(cache_stream_state().ems, 0);
+  EXPECT_EQ(state().ems, 0);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
-  if (f) cache_close(f);
+  if (f) close(f);
 
   std::string a = write_file("a.dat", pattern_bytes(100, 1));
-  FILE* next = cache_open(a.c_str(), "rb-");
+  FILE* next = open(a, "rb-");
   EXPECT_TRUE(holds_copy(next));
-  cache_close(next);
+  close(next);
 }
 
 TEST_F(CacheStream, MissingFileGivesNullInEveryMode) {
   std::string missing = dir_ + "/missing.dat";
-  for (const char* mode : {"rb-", "rb"}) EXPECT_EQ(cache_open(missing.c_str(), mode), nullptr) << mode;
-  EXPECT_EQ(cache_open((dir_ + "/no/such.bmp").c_str(), "wb"), nullptr);
-  EXPECT_EQ(cache_stream_state().ems, 0);
+  for (const char* mode : {"rb-", "rb"}) {
+    EXPECT_EQ(open(missing, mode), nullptr) << mode;
+    EXPECT_EQ(error_, ENOENT) << mode;
+  }
+  EXPECT_EQ(make_picture(dir_ + "/no/such.bmp", "BM"), ENOENT);
+  EXPECT_EQ(state().ems, 0);
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
 }
 
@@ -194,66 +254,66 @@ TEST_P(StreamEdges, ReadsAndSeeksAtTheEdges) {
   std::string path = write_file("abc.dat", std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
                                                                 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R',
                                                                 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z'});
-  FILE* f = cache_open(path.c_str(), GetParam());
+  FILE* f = open(path, GetParam());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(holds_copy(f), std::string(GetParam()) == "rb-");
   char buffer[20] = {};
 
-  EXPECT_EQ(cache_seek(f, 20, SEEK_SET), 0);
-  EXPECT_EQ(cache_read(buffer, 1, 20, f), 6);
+  EXPECT_EQ(seek(f, 20, SEEK_SET), 0);
+  EXPECT_EQ(read(buffer, 1, 20, f), 6);
   EXPECT_EQ(std::string(buffer, 6), "UVWXYZ");
-  EXPECT_EQ(cache_tell(f), 26);
-  EXPECT_EQ(cache_read(buffer, 1, 20, f), 0);
+  EXPECT_EQ(tell(f), 26);
+  EXPECT_EQ(read(buffer, 1, 20, f), 0);
 
-  EXPECT_EQ(cache_seek(f, 0, SEEK_END), 0);
-  EXPECT_EQ(cache_tell(f), 26);
-  EXPECT_EQ(cache_seek(f, 10, SEEK_END), 0);
-  EXPECT_EQ(cache_tell(f), 36);
-  EXPECT_EQ(cache_read(buffer, 1, 1, f), 0);
+  EXPECT_EQ(seek(f, 0, SEEK_END), 0);
+  EXPECT_EQ(tell(f), 26);
+  EXPECT_EQ(seek(f, 10, SEEK_END), 0);
+  EXPECT_EQ(tell(f), 36);
+  EXPECT_EQ(read(buffer, 1, 1, f), 0);
 
-  EXPECT_EQ(cache_seek(f, 5, SEEK_SET), 0);
-  EXPECT_EQ(cache_seek(f, -6, SEEK_CUR), -1);
-  EXPECT_EQ(cache_seek(f, -27, SEEK_END), -1);
-  EXPECT_EQ(cache_seek(f, -1, SEEK_SET), -1);
-  EXPECT_EQ(cache_tell(f), 5);
-  EXPECT_EQ(cache_read(buffer, 1, 1, f), 1);
+  EXPECT_EQ(seek(f, 5, SEEK_SET), 0);
+  EXPECT_EQ(seek(f, -6, SEEK_CUR), -1);
+  EXPECT_EQ(seek(f, -27, SEEK_END), -1);
+  EXPECT_EQ(seek(f, -1, SEEK_SET), -1);
+  EXPECT_EQ(tell(f), 5);
+  EXPECT_EQ(read(buffer, 1, 1, f), 1);
   EXPECT_EQ(buffer[0], 'F');
 
-  EXPECT_EQ(cache_seek(f, -26, SEEK_END), 0);
-  EXPECT_EQ(cache_read(buffer, 1, 0, f), 0);
-  EXPECT_EQ(cache_read(buffer, 1, 2, f), 2);
+  EXPECT_EQ(seek(f, -26, SEEK_END), 0);
+  EXPECT_EQ(read(buffer, 1, 0, f), 0);
+  EXPECT_EQ(read(buffer, 1, 2, f), 2);
   EXPECT_EQ(std::string(buffer, 2), "AB");
-  cache_close(f);
+  close(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StreamEdges, ::testing::Values("rb-", "rb"));
 
 TEST_F(CacheStream, CachedReadMovesOnlyByWholeItems) {
   std::string path = write_file("a.dat", pattern_bytes(26, 4));
-  FILE* f = cache_open(path.c_str(), "rb-");
+  FILE* f = open(path, "rb-");
   ASSERT_TRUE(holds_copy(f));
   uint8_t buffer[12];
-  cache_seek(f, 20, SEEK_SET);
-  EXPECT_EQ(cache_read(buffer, 4, 3, f), 1);
-  EXPECT_EQ(cache_tell(f), 24);
-  EXPECT_EQ(cache_read(buffer, 0, 3, f), 0);
-  EXPECT_EQ(cache_tell(f), 24);
-  cache_close(f);
+  seek(f, 20, SEEK_SET);
+  EXPECT_EQ(read(buffer, 4, 3, f), 1);
+  EXPECT_EQ(tell(f), 24);
+  EXPECT_EQ(read(buffer, 0, 3, f), 0);
+  EXPECT_EQ(tell(f), 24);
+  close(f);
 }
 
 TEST_F(CacheStream, CachedSeekHasNoUpperBoundButNeverOverflows) {
   std::string path = write_file("a.dat", pattern_bytes(26, 4));
-  FILE* f = cache_open(path.c_str(), "rb-");
+  FILE* f = open(path, "rb-");
   ASSERT_TRUE(holds_copy(f));
   uint8_t buffer[4];
-  EXPECT_EQ(cache_seek(f, INT64_MAX, SEEK_SET), 0);
-  EXPECT_EQ(cache_read(buffer, 1, 4, f), 0);
-  EXPECT_EQ(cache_seek(f, 1, SEEK_CUR), -1);
-  EXPECT_EQ(cache_seek(f, INT64_MAX, SEEK_END), -1);
-  EXPECT_EQ(cache_tell(f), INT64_MAX);
-  EXPECT_EQ(cache_seek(f, 3, 7), -1);  // no such origin
-  EXPECT_EQ(cache_tell(f), INT64_MAX);
-  cache_close(f);
+  EXPECT_EQ(seek(f, INT64_MAX, SEEK_SET), 0);
+  EXPECT_EQ(read(buffer, 1, 4, f), 0);
+  EXPECT_EQ(seek(f, 1, SEEK_CUR), -1);
+  EXPECT_EQ(seek(f, INT64_MAX, SEEK_END), -1);
+  EXPECT_EQ(tell(f), INT64_MAX);
+  EXPECT_EQ(seek(f, 3, 7), -1);  // no such origin
+  EXPECT_EQ(tell(f), INT64_MAX);
+  close(f);
 }
 
 // Random reads and seeks on a cached and a plain stream over the same file
@@ -266,8 +326,8 @@ TEST_F(CacheStream, CachedAndPlainAgreeOnRandomReadsAndSeeks) {
   for (file_case c : {file_case{40001, 11}, {32768, 12}, {1, 13}}) {
     SCOPED_TRACE(c.size);
     std::string path = write_file("r.dat", pattern_bytes(c.size, c.seed));
-    FILE* cached = cache_open(path.c_str(), "rb-");
-    FILE* plain = cache_open(path.c_str(), "rb");
+    FILE* cached = open(path, "rb-");
+    FILE* plain = open(path, "rb");
     ASSERT_TRUE(holds_copy(cached));
     ASSERT_NE(plain, nullptr);
 
@@ -279,18 +339,18 @@ TEST_F(CacheStream, CachedAndPlainAgreeOnRandomReadsAndSeeks) {
       if (random() % 2 == 0) {
         int origin = static_cast<int>(random() % 3);
         int64_t offset = static_cast<int64_t>(random() % (2 * span + 1)) - span;
-        ASSERT_EQ(cache_seek(cached, offset, origin), cache_seek(plain, offset, origin))
+        ASSERT_EQ(seek(cached, offset, origin), seek(plain, offset, origin))
             << "offset " << offset << " origin " << origin;
       } else {
         uint16_t count = random() % 8 == 0 ? static_cast<uint16_t>(random()) : random() % 1300;
-        uint16_t got = cache_read(from_cache.data(), 1, count, cached);
-        ASSERT_EQ(got, cache_read(from_plain.data(), 1, count, plain)) << "count " << count;
+        uint16_t got = read(from_cache.data(), 1, count, cached);
+        ASSERT_EQ(got, read(from_plain.data(), 1, count, plain)) << "count " << count;
         ASSERT_TRUE(std::equal(from_cache.begin(), from_cache.begin() + got, from_plain.begin()));
       }
-      ASSERT_EQ(cache_tell(cached), cache_tell(plain));
+      ASSERT_EQ(tell(cached), tell(plain));
     }
-    cache_close(plain);
-    cache_close(cached);
+    close(plain);
+    close(cached);
   }
 }
 
@@ -304,52 +364,47 @@ TEST_F(CacheStream, LeftoverReleaseFindsOnlyItsOwnLabel) {
                               {{'e', 'f', '_', 't', 'm', 'p', 0, 0}, false}};
   for (const label_case& c : cases) {
     SCOPED_TRACE(std::string(c.label, 8));
-    ems_substitute_reset(default_pool_kb);
-    cache_stream_reset();
+    fresh_stream(ems_default_kb);
     ems_handle handle = ml_ems_reserve(100);
     ASSERT_EQ(ml_ems_label_handle(handle, c.label), 0);
-    ems_release_leftover();
+    stream_->release_leftover();
     EXPECT_EQ(ems_substitute_handles_in_use(), c.released ? 0u : 1u);
-    EXPECT_EQ(cache_stream_state().ems, 0);
+    EXPECT_EQ(state().ems, 0);
   }
 }
 
 TEST_F(CacheStream, LeftoverReleaseGivesBackAnOpenCopy) {
   // The way out releases the copy of an archive whose reading was cut short.
   std::string path = write_file("a.dat", pattern_bytes(5000, 1));
-  FILE* f = cache_open(path.c_str(), "rb-");
+  FILE* f = open(path, "rb-");
   ASSERT_TRUE(holds_copy(f));
-  ems_release_leftover();
+  stream_->release_leftover();
   EXPECT_EQ(ems_substitute_handles_in_use(), 0u);
   std::fclose(f);
 }
 
 TEST_F(CacheStream, LeftoverReleaseWithoutEmsProbesAndDoesNothingElse) {
-  ems_substitute_reset(0);
-  ems_release_leftover();
-  EXPECT_EQ(cache_stream_state().ems, -1);
+  fresh_stream(0);
+  stream_->release_leftover();
+  EXPECT_EQ(state().ems, -1);
 }
 
+bool reported = false;
 void report_handles_on_first_write(const char*, size_t) {
-  static bool reported = false;
   if (reported) return;
   reported = true;
   std::fprintf(stderr, "handles at first output: %u\n", ems_substitute_handles_in_use());
 }
 
 TEST(CacheStreamRun, LeftoverHandleIsReleasedBeforeTheBanner) {
-  ems_substitute_reset(default_pool_kb);
-  cache_stream_reset();
   ASSERT_EQ(ml_ems_label_handle(ml_ems_reserve(30950400), cache_label), 0);
-  console_reset();
-  console_set_sink(report_handles_on_first_write);
+  reported = false;
+  catch_console(report_handles_on_first_write);
   char program[] = "datvista";
   char* argv[] = {program, nullptr};
   testing::internal::CaptureStderr();
-  run_datvista(1, argv);
+  run_on(test_io().system, test_io().out, 1, argv);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "handles at first output: 0\n");
-  console_reset();
-  ems_substitute_reset(default_pool_kb);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "archive/catalogue.h"
 #include "archive/layout_table.h"
+#include "archive/picture_image.h"
 #include "context/run_context.h"
 #include "platform/host/console.h"
 #include "scripted_keys.h"
@@ -91,8 +92,8 @@ class PictureTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ + "/out");
     start_converter_run(&ctx_, (dir_ + "/out").c_str());
-    scripted_keys::play("", "");  // no key typed; a wait finds that input has ended
-    console_set_sink(test_support::capture_console);
+    scripted_keys::play(&ctx_, "", "");  // no key typed; a wait finds that input has ended
+    catch_console(test_support::capture_console);
     for (int i = 0; i < 1024; ++i) ctx_.palette[i] = static_cast<uint8_t>(255 - i % 251);
   }
   void TearDown() override {
@@ -118,11 +119,12 @@ class PictureTest : public ::testing::Test {
       if (!part->empty()) std::fwrite(part->data(), 1, part->size(), out);
     }
     std::fclose(out);
-    source_ = cache_open(path.c_str(), "rb-");
+    int error = 0;
+    source_ = ctx_.io.stream->open(path.c_str(), "rb-", &error);
     return source_;
   }
   void close_source() {
-    if (source_) cache_close(source_);
+    if (source_) ctx_.io.stream->close(source_);
     source_ = nullptr;
   }
 
@@ -133,9 +135,17 @@ class PictureTest : public ::testing::Test {
     std::snprintf(c.name, sizeof c.name, "PIC");
     std::snprintf(c.ext, sizeof c.ext, ".DAT");
     c.layout = &layout_single;
+    c.reader = ctx_.io.stream;
     c.stream = source_;
     c.pictures = pictures;
     return c;
+  }
+
+  // `picture` of the open source, read as the converter reads it.
+  picture_image image_of(const catalogue_picture& picture) {
+    picture_image image;
+    read_picture_image(catalogue_of({picture}), picture, &image);
+    return image;
   }
 
   // Where picture file `name` goes in the output folder.

@@ -1,6 +1,8 @@
 #pragma once
 // A pseudo-terminal put in place of standard input for one test; the test
-// types on its other side, and can hang it up by closing that side.
+// types on its other side, and can hang it up by closing that side. The
+// test's host (test_io()) forgets what standard input was, both when the
+// terminal goes in and when it goes; a host of the test's own is made after it.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,7 +11,7 @@
 
 #include <string>
 
-#include "platform/ml_keys.h"
+#include "tests/run_state.h"
 
 class pty_stdin {
  public:
@@ -20,10 +22,10 @@ class pty_stdin {
     if (terminal_ < 0) return;
     saved_stdin_ = dup(STDIN_FILENO);
     dup2(terminal_, STDIN_FILENO);
-    keys_reset();
+    test_io().system.keys_reset();
   }
   ~pty_stdin() {
-    keys_reset();
+    test_io().system.keys_reset();
     if (saved_stdin_ >= 0) {
       dup2(saved_stdin_, STDIN_FILENO);
       close(saved_stdin_);

@@ -10,6 +10,10 @@
 //   ems_substitute_start         size the EMS board; ems_substitute_*_in_use look into it
 //   pc98_configure, trace_keep, trace_entries, trace_size, trace_unhandled
 //                                choose the emulated machine, read what was done to it
+//
+// Where a real file is not the point, a test hands down a host of its own
+// over test_io().system: tests/forwarding_host.h (override a call or two),
+// tests/memory_files_host.h (files made whole kept in memory).
 
 #include <memory>
 

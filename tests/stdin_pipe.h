@@ -1,12 +1,14 @@
 #pragma once
 // A pipe put in place of standard input for one test; the test sends keys
-// into it.
+// into it. The test's host (test_io()) forgets what standard input was, both
+// when the pipe goes in and when it goes; a host of the test's own is made
+// after it.
 
 #include <unistd.h>
 
 #include <cstddef>
 
-#include "platform/ml_keys.h"
+#include "tests/run_state.h"
 
 class stdin_pipe {
  public:
@@ -17,13 +19,13 @@ class stdin_pipe {
     dup2(ends[0], STDIN_FILENO);
     close(ends[0]);
     write_end_ = ends[1];
-    keys_reset();
+    test_io().system.keys_reset();
   }
   ~stdin_pipe() {
     close_writer();
     dup2(saved_stdin_, STDIN_FILENO);
     close(saved_stdin_);
-    keys_reset();
+    test_io().system.keys_reset();
   }
   stdin_pipe(const stdin_pipe&) = delete;
   stdin_pipe& operator=(const stdin_pipe&) = delete;

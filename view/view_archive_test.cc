@@ -36,7 +36,7 @@ TEST_F(ViewArchive, SavesOnlyOnS) {
     open_source(source);
     const std::string path = out("PIC.bmp");
     std::filesystem::remove(path);
-    scripted_keys::play("", std::string(1, c.key));
+    scripted_keys::play(&ctx_, "", std::string(1, c.key));
     EXPECT_EQ(view_archive(&ctx_, catalogue_of({picture_of(c.bits, 16, 3, lead_in)})), outcome::go_on);
     EXPECT_EQ(scripted_keys::state.waits, 1) << "the save's pause does not wait";
     EXPECT_EQ(std::filesystem::exists(path), c.saved);
@@ -58,7 +58,7 @@ TEST_F(ViewArchive, EscapeOrTheEndOfInputAtTheWaitStopsWithoutSaving) {
   for (const char* answers : {"\x1b", ""}) {
     SCOPED_TRACE(*answers ? "[ESC]" : "input ended");
     open_source(pattern(8, 1));
-    scripted_keys::play("", answers);
+    scripted_keys::play(&ctx_, "", answers);
     EXPECT_EQ(view_archive(&ctx_, catalogue_of({picture_of(8, 4, 2, lead_in, 0), picture_of(8, 4, 2, lead_in, 1)})),
               outcome::stop);
     EXPECT_EQ(scripted_keys::state.waits, 1) << "no wait for the second picture";
@@ -69,7 +69,7 @@ TEST_F(ViewArchive, EscapeOrTheEndOfInputAtTheWaitStopsWithoutSaving) {
 TEST_F(ViewArchive, ASaveThatCannotBeMadeFailsTheRun) {
   std::snprintf(ctx_.out_dir, sizeof ctx_.out_dir, "%s/missing\\", dir_.c_str());
   open_source(pattern(8, 1));
-  scripted_keys::play("", "Sn");
+  scripted_keys::play(&ctx_, "", "Sn");
   EXPECT_EQ(view_archive(&ctx_, catalogue_of({picture_of(8, 4, 2, lead_in, 0), picture_of(8, 4, 2, lead_in, 1)})),
             outcome::fail);
   EXPECT_EQ(ctx_.error.message, text_cannot_create);
@@ -127,7 +127,7 @@ TEST_F(ViewArchive, KeysMoveWithinTheArchiveAndEachPictureHasItsForwardPalette) 
   // Forward, without waits: the palette of each place.
   ctx_.settings.wait_key = false;
   shows.clear();
-  scripted_keys::play("", "");
+  scripted_keys::play(&ctx_, "", "");
   scripted_keys::state.on_show = note_show;
   ASSERT_EQ(view_archive(&ctx_, catalogue), outcome::go_on);
   ASSERT_EQ(shows.size(), 6u);
@@ -141,8 +141,9 @@ TEST_F(ViewArchive, KeysMoveWithinTheArchiveAndEachPictureHasItsForwardPalette) 
   std::memcpy(ctx_.palette, entry.data(), entry.size());
   ctx_.settings.wait_key = true;
   shows.clear();
-  scripted_keys::play_codes({}, {key_end, key_left, key_up, key_home, key_right, key_backspace, key_left, key_end,
-                                 key_page_up, key_page_down});
+  scripted_keys::play_codes(&ctx_, {},
+                            {key_end, key_left, key_up, key_home, key_right, key_backspace, key_left, key_end,
+                             key_page_up, key_page_down});
   scripted_keys::state.on_show = note_show;
   EXPECT_EQ(view_archive(&ctx_, catalogue), outcome::go_on);
   std::vector<int> places;
@@ -158,7 +159,7 @@ TEST_F(ViewArchive, KeysMoveWithinTheArchiveAndEachPictureHasItsForwardPalette) 
 // [q] ends the run at a wait as [ESC] does.
 TEST_F(ViewArchive, QStops) {
   open_source(pattern(8, 1));
-  scripted_keys::play("", "nq");
+  scripted_keys::play(&ctx_, "", "nq");
   EXPECT_EQ(view_archive(&ctx_, catalogue_of({picture_of(8, 4, 2, lead_in, 0), picture_of(8, 4, 2, lead_in, 1),
                                               picture_of(8, 4, 2, lead_in, 2)})),
             outcome::stop);

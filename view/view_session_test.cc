@@ -42,8 +42,8 @@ class ViewSession : public ::testing::Test {
     start_converter_run(&ctx_, dir_.c_str());
     ctx_.settings.convert_only = false;
     ctx_.settings.wait_key = true;
-    console_set_encoding(console_encoding::utf8);
-    console_set_sink(test_support::console_to_stderr);
+    test_io().out.set_encoding(console_encoding::utf8);
+    catch_console(test_support::console_to_stderr);
     gen_archive config, item;
     ASSERT_TRUE(gen_build_archive("CONFIG", gen_default_seed, config));
     ASSERT_TRUE(gen_build_archive("ITEM", gen_default_seed, item));
@@ -68,7 +68,7 @@ class ViewSession : public ::testing::Test {
   // Views the three files with `keys` answering the waits; what the console
   // and standard error got, in order.
   outcome view(const std::vector<int>& keys, std::string* said) {
-    scripted_keys::play_codes({}, keys);
+    scripted_keys::play_codes(&ctx_, {}, keys);
     scripted_keys::state.on_show = note_place;
     stderr_capture caught;
     const outcome how = view_archives(&ctx_, paths_, &session_);
@@ -119,7 +119,7 @@ TEST_F(ViewSession, GoingOnPastTheLastArchiveEndsTheRun) {
 std::string removed_at_second_pause;
 TEST_F(ViewSession, AnArchiveGoneWhenEnteredAgainFailsTheRun) {
   removed_at_second_pause = dir_ + "/CONFIG.DAT";
-  scripted_keys::play_codes({}, {key_right, key_page_up});
+  scripted_keys::play_codes(&ctx_, {}, {key_right, key_page_up});
   scripted_keys::state.on_show = [] {
     note_place();
     if (places.size() == 2) std::remove(removed_at_second_pause.c_str());

@@ -21,7 +21,8 @@ class Draw : public MachineTest {
   void enter(const char* machine) {
     use_machine(machine);
     screen_ = screen_state{};
-    mode_ = screen_setup(&screen_);
+    open_result opened;
+    mode_ = screen_setup(&screen_, test_io().none, &opened);
     take_trace();
   }
   // Entered, every pixel 0xEE, and a previous picture of prev_w x prev_h

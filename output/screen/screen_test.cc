@@ -27,7 +27,8 @@ class Screen : public MachineTest {
  protected:
   int16_t setup() {
     screen_ = screen_state{};
-    mode_ = screen_setup(&screen_);
+    open_result opened;
+    mode_ = screen_setup(&screen_, test_io().none, &opened);
     return mode_;
   }
   void restore() { screen_restore(mode_, screen_); }

@@ -9,19 +9,26 @@
 #include <string>
 
 #include "context/texts.h"
+#include "tests/run_state.h"
 
 static std::string caught;
-static void catch_bytes(const char* data, size_t size) { caught.append(data, size); }
+static void catch_bytes(void*, const char* data, size_t size) { caught.append(data, size); }
+
+// A console of the test's host whose bytes are caught.
+struct caught_console : console {
+  explicit caught_console(console_encoding encoding) : console(test_io().system) {
+    set_sink(catch_bytes, nullptr);
+    set_encoding(encoding);
+  }
+};
 
 // What the console receives for `text` in Shift-JIS.
 static std::string to_sjis(const char* text) {
   caught.clear();
-  console_set_sink(catch_bytes);
-  console_set_encoding(console_encoding::shift_jis);
-  console_write(text);
+  caught_console out(console_encoding::shift_jis);
+  out.write(text);
   std::string bytes = caught;
   caught.clear();
-  console_reset();
   return bytes;
 }
 
@@ -73,9 +80,7 @@ class ConsoleTest : public ::testing::Test {
       saved_[i] = value ? value : "";
       had_[i] = value != nullptr;
     }
-    console_reset();
     caught.clear();
-    console_set_sink(catch_bytes);
   }
   void TearDown() override {
     for (int i = 0; i < 3; ++i) {
@@ -85,7 +90,6 @@ class ConsoleTest : public ::testing::Test {
         unsetenv(variables_[i]);
       }
     }
-    console_reset();
   }
   const char* variables_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
   std::string saved_[3];
@@ -94,24 +98,23 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, WritesTextsInTheChosenEncodingAndNamesUnchanged) {
   const std::string message = to_sjis(text_outdir_not_found);
-  console_set_sink(catch_bytes);
-  console_set_encoding(console_encoding::shift_jis);
-  console_write(text_outdir_not_found);
-  console_write_raw("bg\xE3\x81\x82.dat");
+  caught_console out(console_encoding::shift_jis);
+  out.write(text_outdir_not_found);
+  out.write_raw("bg\xE3\x81\x82.dat");
   EXPECT_EQ(caught, message + "bg\xE3\x81\x82.dat");
 
   caught.clear();
-  console_set_encoding(console_encoding::utf8);
-  console_write(text_outdir_not_found);
+  out.set_encoding(console_encoding::utf8);
+  out.write(text_outdir_not_found);
   EXPECT_EQ(caught, text_outdir_not_found);
 }
 
 TEST_F(ConsoleTest, LongTextsAndUnmappedCharactersPassWhole) {
-  console_set_encoding(console_encoding::shift_jis);
+  caught_console out(console_encoding::shift_jis);
   std::string text;
   for (int i = 0; i < 300; ++i) text += "ﾛ☆";
   text += "€";
-  console_write(text.c_str());
+  out.write(text.c_str());
   std::string expected;
   for (int i = 0; i < 300; ++i) expected += "\xDB\x81\x99";
   expected += "€";
@@ -152,8 +155,7 @@ TEST_F(ConsoleTest, ChoosesTheEncodingFromTheLocale) {
         unsetenv(variables_[i]);
       }
     }
-    console_reset();
-    EXPECT_EQ(console_current_encoding(), c.expected)
+    EXPECT_EQ(console(test_io().system).encoding(), c.expected)
         << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
         << (c.lang ? c.lang : "-");
   }
@@ -182,27 +184,43 @@ TEST_F(ConsoleTest, NamesAsTheyAreShown) {
       {console_encoding::shift_jis, "\x83\x0a", "??"},
   };
   for (const auto& c : cases) {
-    console_set_encoding(c.encoding);
+    caught_console out(c.encoding);
     char shown[32];
-    name_as_shown(c.name, shown, sizeof shown);
+    name_as_shown(c.name, shown, sizeof shown, c.encoding);
     EXPECT_STREQ(shown, c.shown) << c.name;
+    EXPECT_EQ(as_shown(c.name, c.encoding), c.shown);
     caught.clear();
-    console_write_name(c.name);
+    out.write_name(c.name);
     EXPECT_EQ(caught, c.shown);
   }
   // Cut to fit, never inside a character.
-  console_set_encoding(console_encoding::utf8);
   char small[5];
-  name_as_shown("ab\xE3\x81\x82", small, sizeof small);
+  name_as_shown("ab\xE3\x81\x82", small, sizeof small, console_encoding::utf8);
   EXPECT_STREQ(small, "ab");
 }
 
 TEST_F(ConsoleTest, ErrorLinesShowTheirNamesWhole) {
   std::string long_path(5000, 'd');
   long_path += "\n";
+  caught_console out(console_encoding::utf8);
   testing::internal::CaptureStderr();
-  console_error_line(long_path.c_str(), ("folder " + long_path + ": gone").c_str());
+  out.error_line(long_path.c_str(), ("folder " + long_path + ": gone").c_str());
   const std::string line = testing::internal::GetCapturedStderr();
   std::string shown = long_path.substr(0, 5000) + "?";
   EXPECT_EQ(line, "datvista: " + shown + ": folder " + shown + ": gone\n");
+}
+
+// Paths as messages show them: "\\" as "/" but in a drive path, which is
+// shown as given; names as the console shows them.
+TEST_F(ConsoleTest, ErrorLinesShowPathsAsMessagesDo) {
+  caught_console out(console_encoding::utf8);
+  testing::internal::CaptureStderr();
+  out.error_at("dir\\sub\x1b/A.bmp", "gone");
+  out.error_at("A:\\X.bmp", "No such file or directory");
+  out.error_text("a\tb");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "datvista: dir/sub?/A.bmp: gone\n"
+            "datvista: A:\\X.bmp: No such file or directory\n"
+            "datvista: a?b\n");
+  EXPECT_EQ(out.shown_path("OUT\\x\x7f.bmp"), "OUT/x?.bmp");
 }

@@ -147,6 +147,21 @@ bool dos_find_folder(host& system, const char* dos_path, char* found, size_t cap
   for (const char* at = dos_path; *at; ++at) {
     if (*at == '\\' || *at == '/') last = at + 1;
   }
+  // "." and "..", which no folder lists among its names, are what they name.
+  if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+    entry_facts facts;
+    if (!system.facts(dos_path, true, &facts, error)) return false;
+    if (facts.kind != entry_kind::folder) {
+      *error = ENOTDIR;
+      return false;
+    }
+    if (std::strlen(dos_path) + 1 > cap) {
+      *error = ENAMETOOLONG;
+      return false;
+    }
+    std::strcpy(found, dos_path);
+    return true;
+  }
   // The folder test's candidates hold every folder of that name, and others
   // of the same 8.3 fields; the whole name decides.
   dir_search search;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_state.h"
+
 struct match_case {
   const char* pattern;
   const char* name;
@@ -66,16 +68,18 @@ class DosFindTest : public ::testing::Test {
     ASSERT_GE(fd, 0) << name;
     close(fd);
   }
+  // The names found; the last search in search_.
   std::vector<std::string> find_all(const std::string& pattern, int attributes) {
     std::vector<std::string> names;
-    dir_search search;
-    if (!dos_find_first(pattern.c_str(), attributes, &search)) return names;
-    do names.emplace_back(search.name);
-    while (dos_find_next(&search));
-    EXPECT_EQ(search.name, nullptr);
+    search_ = dir_search{};
+    if (!dos_find_first(test_io().system, pattern.c_str(), attributes, &search_)) return names;
+    do names.emplace_back(search_.name);
+    while (dos_find_next(&search_));
+    EXPECT_EQ(search_.name, nullptr);
     return names;
   }
   std::string dir_;
+  dir_search search_;
 };
 
 TEST_F(DosFindTest, WalkFindsRegularFilesInByteOrder) {
@@ -94,6 +98,8 @@ TEST_F(DosFindTest, WalkFindsRegularFilesInByteOrder) {
   EXPECT_EQ(find_all(dir_ + "/*.DAT", attr_hidden_system), expected);
   // The file layer takes DOS separators too.
   EXPECT_EQ(find_all(dir_ + "\\*.dat", attr_hidden_system), expected);
+  // A search for folders finds the folders and the links to them alone.
+  EXPECT_EQ(find_all(dir_ + "/*.DAT", attr_directory), (std::vector<std::string>{"DLINK.DAT", "X.DAT"}));
 }
 
 // Asked for, the names that match but are no file come too, each saying
@@ -109,7 +115,8 @@ TEST_F(DosFindTest, NamesThatAreNoFileAreFoundWithWhy) {
   ASSERT_EQ(symlink("/dev/null", (dir_ + "/NULL.DAT").c_str()), 0);
   std::vector<std::string> found;
   dir_search search;
-  ASSERT_TRUE(dos_find_first((dir_ + "/*.DAT").c_str(), attr_hidden_system | attr_tell_skipped, &search));
+  ASSERT_TRUE(
+      dos_find_first(test_io().system, (dir_ + "/*.DAT").c_str(), attr_hidden_system | attr_tell_skipped, &search));
   do found.push_back(std::string(search.name) + ": " + (search.skipped_why ? search.skipped_why : "file"));
   while (dos_find_next(&search));
   const std::vector<std::string> expected = {"GONE.DAT: dangling link", "LINK.DAT: file", "LOOP.DAT: link loop",
@@ -147,13 +154,13 @@ TEST_F(DosFindTest, OutputFolderIsAFolderOfThatNameWithoutRegardToCase) {
   for (const auto& c : cases) {
     const std::string given = dir_ + c.given;
     char found[4096];
-    errno = 0;
-    const bool ok = dos_find_folder(given.c_str(), found, sizeof found);
+    int error = 0;
+    const bool ok = dos_find_folder(test_io().system, given.c_str(), found, sizeof found, &error);
     EXPECT_EQ(ok, c.found != nullptr) << c.given;
     if (c.found) {
       EXPECT_EQ(std::string(found), dir_ + c.found) << c.given;
     } else {
-      EXPECT_EQ(errno, c.error) << c.given;
+      EXPECT_EQ(error, c.error) << c.given;
     }
   }
   EXPECT_EQ(find_all(dir_ + "/FILE", attr_directory), std::vector<std::string>{}) << "a file is no folder";
@@ -161,9 +168,19 @@ TEST_F(DosFindTest, OutputFolderIsAFolderOfThatNameWithoutRegardToCase) {
 
 TEST_F(DosFindTest, MatchesNothingWhereNoHostDirectoryIsNamed) {
   touch("BG.DAT");
-  for (const std::string& pattern : {dir_ + "/missing/*.DAT", dir_ + "/", std::string(""),
-                                     std::string("A:*.DAT"), std::string("C:\\") + dir_ + "\\*.DAT",
-                                     dir_ + "/BG.DAT/*"}) {
-    EXPECT_TRUE(find_all(pattern, attr_directory).empty()) << pattern;
+  const struct {
+    std::string pattern;
+    int error;  // why nothing matched
+  } cases[] = {{dir_ + "/missing/*.DAT", ENOENT},
+               {dir_ + "/", ENOENT},
+               {"", ENOENT},
+               {"A:*.DAT", ENOENT},
+               {"C:\\" + dir_ + "\\*.DAT", ENOENT},
+               {dir_ + "/BG.DAT/*", ENOTDIR}};
+  for (const auto& c : cases) {
+    for (int attributes : {attr_directory, attr_hidden_system}) {
+      EXPECT_TRUE(find_all(c.pattern, attributes).empty()) << c.pattern;
+      EXPECT_EQ(search_.error, c.error) << c.pattern;
+    }
   }
 }

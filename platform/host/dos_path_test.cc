@@ -1,5 +1,7 @@
 #include "platform/host/dos_path.h"
 
+#include "platform/host/host_posix.h"
+
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -53,20 +55,23 @@ TEST(SplitPath, KeepsLongDirectoriesWholeAndRefusesTooLongOnes) {
   EXPECT_STREQ(parts.name, "");
 }
 
-TEST(ToHostPath, TurnsBackslashesAndRefusesDrivesAndOverlongPaths) {
-  char out[16];
-  ASSERT_TRUE(to_host_path("OUT\\BG00.bmp", out, sizeof out));
-  EXPECT_STREQ(out, "OUT/BG00.bmp");
-  ASSERT_TRUE(to_host_path("/tmp/a", out, sizeof out));
-  EXPECT_STREQ(out, "/tmp/a");
+// What a DOS-form path names on the POSIX host.
+TEST(PosixPath, TurnsBackslashesAndRefusesDrivesAndOverlongPaths) {
+  std::string out;
+  int error = 0;
+  ASSERT_TRUE(posix_path("OUT\\BG00.bmp", &out, &error));
+  EXPECT_EQ(out, "OUT/BG00.bmp");
+  ASSERT_TRUE(posix_path("/tmp/a", &out, &error));
+  EXPECT_EQ(out, "/tmp/a");
   // Every drive word of two characters names no host file.
   for (const char* drive : {"A:BG00.bmp", "c:\\x", "1:BG00.bmp", ".:x", "/:x", ":::"}) {
-    errno = 0;
-    EXPECT_FALSE(to_host_path(drive, out, sizeof out)) << drive;
-    EXPECT_EQ(errno, ENOENT) << drive;
+    error = 0;
+    EXPECT_FALSE(posix_path(drive, &out, &error)) << drive;
+    EXPECT_EQ(error, ENOENT) << drive;
   }
-  EXPECT_TRUE(to_host_path("./A:BG.DAT", out, sizeof out)) << "a host name holding a colon";
-  EXPECT_TRUE(to_host_path("123456789012345", out, sizeof out));
-  EXPECT_FALSE(to_host_path("1234567890123456", out, sizeof out));
-  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_TRUE(posix_path("./A:BG.DAT", &out, &error)) << "a host name holding a colon";
+  EXPECT_TRUE(posix_path(std::string(host_path_max - 1, 'x').c_str(), &out, &error));
+  error = 0;
+  EXPECT_FALSE(posix_path(std::string(host_path_max, 'x').c_str(), &out, &error));
+  EXPECT_EQ(error, ENAMETOOLONG);
 }

@@ -73,7 +73,8 @@ posix_host::~posix_host() {
     if (log.fd >= 0) close(log.fd);
   for (int fd : held_folders_)
     if (fd >= 0) close(fd);
-  // Folders of whole files stay open: a file still held names its folder.
+  // Every whole file is ended by now: their folders go too.
+  for (open_folder& f : folders_) close(f.fd);
 }
 
 // --- reading ---------------------------------------------------------------

@@ -96,17 +96,22 @@ class posix_host final : public host {
   const char* error_text(int error) override;
 
  private:
-  // The folder of the whole files made last, held open: one open a run
-  // where every file goes into one folder, and a folder path too long for
-  // the temporary name's length still takes the file.
-  int folder_for(const std::string& folder_path, int* error);
+  // A folder whole files are made in, held open: one open a run for each
+  // folder its files go into, and a folder path too long for the temporary
+  // name's length still takes the file. Kept until the host goes (a file
+  // held in it names it); `again` opens the path anew (the folder was made
+  // again since).
+  struct open_folder {
+    std::string path;
+    int fd = -1;
+    file_id id;
+  };
+  bool folder_for(const std::string& folder_path, bool again, open_folder* out, int* error);
 
   stdin_keys keys_;
   name_tags tags_;
   std::mutex folder_lock_;  // frames are made from worker threads
-  std::string folder_path_;
-  int folder_fd_ = -1;
-  file_id folder_id_;
+  std::vector<open_folder> folders_;
   // The reserved file: its own identity, and its folder and name.
   bool reserved_ = false;
   file_id reserved_file_;

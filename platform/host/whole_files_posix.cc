@@ -40,20 +40,6 @@ size_t kept_length(const char* name) {
   return length;
 }
 
-// A new file ".NAME.TAG.part" in the folder `dir_fd`: its descriptor, its
-// name in `made` (room name_max + 1), or -1 with errno set.
-int create_fresh(int dir_fd, const char* name, char* made, name_tags& tags) {
-  const int kept = static_cast<int>(kept_length(name));
-  int fd = -1;
-  for (int attempt = 0; attempt < name_attempts && fd < 0; ++attempt) {
-    const unsigned long long tag = tags.next();
-    std::snprintf(made, name_max + 1, ".%.*s.%016llx.part", kept, name, tag);
-    fd = openat(dir_fd, made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  return fd;
-}
-
 // The folder part and the name part of a host path ("." for a bare name,
 // "/" at the root).
 void split_host_path(const std::string& path, std::string* folder, std::string* name) {
@@ -97,26 +83,66 @@ name_tags::name_tags() {
 
 uint64_t name_tags::next() { return mixed(key_ ^ ++made_); }
 
-int posix_host::folder_for(const std::string& folder_path, int* error) {
+bool posix_host::folder_for(const std::string& folder_path, bool again, open_folder* out, int* error) {
   std::lock_guard<std::mutex> lock(folder_lock_);
-  if (folder_fd_ >= 0 && folder_path == folder_path_) return folder_fd_;
+  open_folder* known = nullptr;
+  for (open_folder& f : folders_)
+    if (f.path == folder_path) known = &f;
+  if (known && !again) {
+    *out = *known;
+    return true;
+  }
   const int fd = open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return -1;
-  }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fd < 0 || fstat(fd, &st) != 0) {
     *error = errno;
-    close(fd);
-    return -1;
+    if (fd >= 0) close(fd);
+    return false;
   }
-  // The folder before stays open: files still held in it name it.
-  folder_path_ = folder_path;
-  folder_fd_ = fd;
-  folder_id_ = id_of(st);
-  return fd;
+  // One opened before stays open: files still held in it name it.
+  folders_.push_back(open_folder{folder_path, fd, id_of(st)});
+  *out = folders_.back();
+  return true;
 }
+
+namespace {
+
+// What lies under `name` in the folder refuses a new file of that name: a
+// folder, the archive read now (also behind a link), the reserved file.
+// One look at it.
+int refusal_of(int dir, const std::string& name, const create_rules& rules, bool reserved, file_id reserved_file) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, 0) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (rules.keep && id_of(st) == *rules.keep) return EEXIST;
+  if (reserved && id_of(st) == reserved_file) return host_error_reserved;
+  return 0;
+}
+
+// Makes ".NAME.TAG.part" in the folder `dir`, held before it exists so that
+// an end from outside never finds it unknown (one that comes first removes
+// a name that is not there yet); its descriptor, or -1 with errno set.
+int create_held(int dir, const char* name, name_tags& tags, held_file** held) {
+  const int kept = static_cast<int>(kept_length(name));
+  char made[name_max + 1];
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    std::snprintf(made, sizeof made, ".%.*s.%016llx.part", kept, name, static_cast<unsigned long long>(tags.next()));
+    *held = ending_hold(dir, made, name);
+    if (!*held) {
+      errno = ENOMEM;
+      return -1;
+    }
+    const int fd = openat(dir, made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    ending_let_go(*held);
+    errno = error;
+    if (error != EEXIST) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
 
 int posix_host::create_whole(const char* path, const create_rules& rules, whole_file* out) {
   out->state = nullptr;
@@ -125,42 +151,20 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   if (!posix_path(path, &host_path, &error)) return error;
   split_host_path(host_path, &folder, &name);
   if (name.size() > name_max) return ENAMETOOLONG;
-  const int dir = folder_for(folder, &error);
-  if (dir < 0) return error;
-  file_id folder_id;
-  {
-    std::lock_guard<std::mutex> lock(folder_lock_);
-    folder_id = folder_id_;
-  }
-  // The refusals hold for the name, and for what a link there names; only
-  // a folder that may hold such a file is asked.
-  struct stat st;
-  const bool may_be_reserved = reserved_ && (folder_id == reserved_folder_ || reserved_file_known_);
-  // The archive may stand under the name through a link from any folder.
-  const bool may_be_kept = rules.keep != nullptr;
-  if ((may_be_reserved || may_be_kept) && fstatat(dir, name.c_str(), &st, 0) == 0) {
-    if (may_be_kept && id_of(st) == *rules.keep) return EEXIST;
-    if (may_be_reserved && reserved_file_known_ && id_of(st) == reserved_file_) return host_error_reserved;
-  }
-  if (reserved_ && folder_id == reserved_folder_ && name == reserved_name_) return host_error_reserved;
+  open_folder dir;
+  if (!folder_for(folder, false, &dir, &error)) return error;
+  const bool reserved_here = reserved_ && dir.id == reserved_folder_;
+  if (reserved_here && name == reserved_name_) return host_error_reserved;
+  if (int refused = refusal_of(dir.fd, name, rules, reserved_ && reserved_file_known_, reserved_file_)) return refused;
 
   ending_install();
-  char made[name_max + 1];
   held_file* held = nullptr;
-  int fd;
-  {
-    // No end from outside between the file made and it held: none finds it unknown.
-    ending_signals_held hold;
-    fd = create_fresh(dir, name.c_str(), made, tags_);
-    if (fd < 0) return errno;
-    held = ending_hold(dir, made, name.c_str());
-    if (!held) {
-      close(fd);
-      unlinkat(dir, made, 0);
-      return ENOMEM;
-    }
-  }
-  out->state = new whole_file_state{fd, dir, held, 0};
+  int fd = create_held(dir.fd, name.c_str(), tags_, &held);
+  // A folder removed and made again since it was opened takes no new file.
+  if (fd < 0 && errno == ENOENT && folder_for(folder, true, &dir, &error))
+    fd = create_held(dir.fd, name.c_str(), tags_, &held);
+  if (fd < 0) return errno;
+  out->state = new whole_file_state{fd, dir.fd, held, 0};
   return 0;
 }
 

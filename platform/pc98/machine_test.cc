@@ -54,7 +54,9 @@ TEST_F(Machine, FreshMachinesAreAsDosLeavesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.machine);
     use_machine(c.machine);
-    ml_probe_machine();
+    open_result opened;
+    ml_probe_machine(test_io().none, &opened);
+    EXPECT_EQ(opened, open_result::opened);
     EXPECT_EQ(machine_flags, c.flags);
     EXPECT_EQ(take_trace(), lines{"probe_machine -> " + std::to_string(c.flags)});
     ml_display_mode_bits(0, 0);
@@ -87,7 +89,9 @@ TEST_F(Machine, NotAPc98AnswersNothingAndResetKeepsItsPromise) {
   ml_text_layer_off();
   EXPECT_EQ(ml_board_open(2), -1);
   EXPECT_EQ(ml_display_mode_bits(0, 0), 0);
-  ml_probe_machine();
+  open_result opened;
+  ml_probe_machine(test_io().none, &opened);
+  EXPECT_EQ(opened, open_result::converting);  // no screen to open
   EXPECT_EQ(take_trace(), (lines{"out 6A 07", "unhandled", "from E0000 4", "unhandled", "text_layer_off", "unhandled",
                                  "board_open 2 -> -1", "display_mode_bits 0 0 -> 0", "unhandled",
                                  "probe_machine -> 0"}));

@@ -31,17 +31,19 @@ struct x11_handlers {
     watch->filtering_ = true;
   }
 
-  // Xlib gives up the connection after this handler and would end the
-  // process if it returned: it goes back into the call into SDL2 instead.
+  // Xlib gives up the connection after this handler and then calls the
+  // display's exit handler, which by default ends the process: the window's
+  // display has one that returns instead (see track), and the call into SDL2
+  // comes back with the display marked broken (Xlib's later calls on it do
+  // nothing).
   static int on_connection_lost(Display* display) {
     char reason[300];
     std::snprintf(reason, sizeof reason, "the connection to the X server %s was lost", DisplayString(display));
-    x11_watch* watch = the_watch();
-    if (!watch) return 0;  // not reached: the display is only talked to within a call
-    watch->lose(reason);
-    if (watch->way_back_) std::longjmp(*watch->way_back_, 1);
+    if (x11_watch* watch = the_watch()) watch->lose(reason);
     return 0;
   }
+
+  static void go_on(Display*, void*) {}
 
   // The server refused a request: the window is gone, or its display cannot
   // go on. SDL2 expects errors only where it handles them itself.
@@ -94,15 +96,7 @@ bool x11_watch::call(void (*job)(void*), void* context) {
   // once, before SDL2 connects.
   XSetIOErrorHandler(x11_handlers::on_connection_lost);
   x11_handlers::own_filter(this);
-  std::jmp_buf here;
-  std::jmp_buf* const outer = way_back_;
-  if (setjmp(here) != 0) {
-    way_back_ = outer;
-    return false;
-  }
-  way_back_ = &here;
   job(context);
-  way_back_ = outer;
   return !lost();
 }
 
@@ -115,7 +109,9 @@ void x11_watch::watch() {
 void x11_watch::track(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) tracked_ = info.info.x11.window;
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  tracked_ = info.info.x11.window;
+  XSetIOErrorExitHandler(info.info.x11.display, x11_handlers::go_on, this);
 }
 
 void x11_watch::unreachable(char* why, size_t cap) {

@@ -1,7 +1,6 @@
 #pragma once
 #include <SDL.h>
 
-#include <csetjmp>
 #include <cstddef>
 
 #include "platform/present/presenter.h"
@@ -48,7 +47,6 @@ class x11_watch {
  private:
   friend struct x11_handlers;
 
-  std::jmp_buf* way_back_ = nullptr;  // into the call under way
   unsigned long tracked_ = 0;         // the window's X id; 0: none
   bool filtering_ = false;            // SDL2's event filter is ours
   screen_status status_;

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
 #include "platform/ml_ems.h"
 #include "stream/cache_stream.h"
 
@@ -20,6 +22,7 @@ constexpr uint16_t row_bytes = 640;
 constexpr int64_t rows = archive_bytes / row_bytes;
 
 std::string archive_path;
+std::unique_ptr<host> system_host;
 
 bool write_archive(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -34,29 +37,29 @@ bool write_archive(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-// Starts each case from an empty pool with room for the archive.
-void fresh_stream_state() {
-  ems_substitute_reset(65536);
-  cache_stream_reset();
-}
-
+// Each case starts from an empty pool with room for the archive, and a
+// stream of its own.
 void open_and_close(benchmark::State& state, const char* mode) {
-  fresh_stream_state();
+  ems_substitute_start(*system_host, ems_default_kb);
+  cache_stream stream(*system_host);
+  int error = 0;
   for (auto _ : state) {
-    FILE* f = cache_open(archive_path.c_str(), mode);
+    FILE* f = stream.open(archive_path.c_str(), mode, &error);
     if (!f) {
       state.SkipWithError("cannot open the archive");
       return;
     }
-    cache_close(f);
+    stream.close(f);
   }
   // Only the cached open moves the file's bytes.
   if (std::string(mode) == "rb-") state.SetBytesProcessed(state.iterations() * archive_bytes);
 }
 
 void rows_bottom_up(benchmark::State& state, const char* mode) {
-  fresh_stream_state();
-  FILE* f = cache_open(archive_path.c_str(), mode);
+  ems_substitute_start(*system_host, ems_default_kb);
+  cache_stream stream(*system_host);
+  int error = 0;
+  FILE* f = stream.open(archive_path.c_str(), mode, &error);
   if (!f) {
     state.SkipWithError("cannot open the archive");
     return;
@@ -64,13 +67,13 @@ void rows_bottom_up(benchmark::State& state, const char* mode) {
   uint8_t row[row_bytes];
   for (auto _ : state) {
     for (int64_t r = rows - 1; r >= 0; --r) {
-      cache_seek(f, r * row_bytes, 0);
-      benchmark::DoNotOptimize(cache_read(row, 1, row_bytes, f));
+      stream.seek(f, r * row_bytes, 0);
+      benchmark::DoNotOptimize(stream.read(row, 1, row_bytes, f));
     }
     benchmark::ClobberMemory();
   }
-  state.counters["cached"] = cache_stream_state().ems == 1 ? 1 : 0;
-  cache_close(f);
+  state.counters["cached"] = stream.state().ems == 1 ? 1 : 0;
+  stream.close(f);
   state.SetBytesProcessed(state.iterations() * archive_bytes);
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -92,8 +95,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   archive_path = dir + "/ARCHIVE.DAT";
+  system_host = make_system_host();
   bool ready = write_archive(archive_path);
   if (ready) benchmark::RunSpecifiedBenchmarks();
+  ems_substitute_stop();  // the pool's memory goes back before its host goes
+  system_host.reset();
   unlink(archive_path.c_str());
   rmdir(dir.c_str());
   benchmark::Shutdown();

@@ -9,16 +9,17 @@
 // the run tells it. For the layouts that read TIMs from a table of offsets
 // the input is cut at each "TIM!" into pieces, and piece i is placed at
 // entry i's offset (zeros between), so that small inputs reach every entry.
-// The pictures stay in memory: the file layer's create seam hands the BMP
-// writer a stream that keeps only what the checks need.
+// The pictures stay in memory: the run's host is one whose files made whole
+// never reach the disk (tests/memory_files_host.h), and keeps only what the
+// checks need.
 //
 // Checked beyond the sanitizers: every picture is created directly in the
 // output folder and nothing else appears in the scratch folder; every picture
 // written is a complete BMP (its length is the one its header declares); a
 // converter run writes each picture of the catalogue once and goes through;
-// no descriptor and no picture stream is left open. Inputs whose TIM headers
-// ask for more output than a small budget are passed over, which keeps each
-// run short.
+// no descriptor and no picture is left open, and no EMS copy held. Inputs
+// whose TIM headers ask for more output than a small budget are passed over,
+// which keeps each run short.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,6 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "archive/catalogue.h"
 #include "archive/damage.h"
@@ -37,9 +41,10 @@
 #include "convert/convert_archive.h"
 #include "platform/host/ascii.h"
 #include "platform/host/console.h"
-#include "platform/host/dos_file.h"
+#include "platform/ml_ems.h"
 #include "stream/cache_stream.h"
 #include "stream/le_bytes.h"
+#include "tests/memory_files_host.h"
 #include "tests/run_setup.h"
 
 struct archive_kind {
@@ -81,6 +86,11 @@ constexpr char piece_mark[] = "TIM!";
 constexpr size_t piece_mark_size = 4;
 constexpr int64_t output_budget = 1 << 20;  // bytes of BMP output per TIM input
 constexpr int picture_budget = 64;
+// Room in EMS for an input's archive when it is read from offset 0 (a single
+// TIM, raw records), none for the pair and table layouts, whose archives are
+// mostly the zeros between their entries (SLIDE1: 2 MB): both read paths are
+// run, and no input copies a great many zeros.
+constexpr uint64_t ems_kb = 32;
 
 inline const char* target_name = "fuzz";
 inline const archive_kind* all_kinds = nullptr;
@@ -99,47 +109,42 @@ inline void fail(const char* what, const char* name) {
 
 // --- pictures in memory ------------------------------------------------------
 
-// The one picture open at a time (the writer holds at most one): its length
-// so far and the head that declares the whole length.
-struct caught_picture {
-  FILE* stream;
-  bool open;
-  int64_t length;
-  uint8_t head[6];
-  char path[600];
-};
-inline caught_picture picture;
 inline int pictures_made = 0;  // since the run began
 
-inline ssize_t catch_bytes(void*, const char* data, size_t size) {
-  for (size_t i = 0; i < size && picture.length + static_cast<int64_t>(i) < 6; ++i)
-    picture.head[picture.length + i] = static_cast<uint8_t>(data[i]);
-  picture.length += static_cast<int64_t>(size);
-  return static_cast<ssize_t>(size);
-}
+// The run's host: its pictures are checked as they are made and put in
+// place, and kept no further.
+class picture_host final : public memory_files_host {
+ public:
+  explicit picture_host(host& real) : memory_files_host(real) {}
 
-inline int finish_picture(void*) {
-  const bool complete = picture.length >= 6 && picture.head[0] == 'B' && picture.head[1] == 'M' &&
-                        read_le32(picture.head + 2) == static_cast<uint64_t>(picture.length);
-  if (!complete) fail("incomplete BMP", picture.path);
-  picture.open = false;
-  return 0;
-}
+ protected:
+  // Pictures must be made directly in the output folder, one at a time.
+  int on_create(const char* path) override {
+    const size_t folder = std::strlen(out_dir_path);
+    const char* name = path + folder + 1;
+    if (std::strncmp(path, out_dir_path, folder) != 0 || (path[folder] != '\\' && path[folder] != '/') ||
+        std::strchr(name, '/') || std::strchr(name, '\\'))
+      fail("written outside the output folder", path);
+    if (open_files() != 0) fail("two pictures open at once", path);
+    ++pictures_made;
+    return 0;
+  }
+  // Its length is the one its header declares.
+  void on_placed(const std::string& path, std::vector<uint8_t>& bytes) override {
+    const bool complete = bytes.size() >= 6 && bytes[0] == 'B' && bytes[1] == 'M' &&
+                          read_le32(bytes.data() + 2) == static_cast<uint64_t>(bytes.size());
+    if (!complete) fail("incomplete BMP", path.c_str());
+  }
+};
 
-// Pictures must be made directly in the output folder.
-inline FILE* catch_picture(const char* host_path) {
-  const size_t folder = std::strlen(out_dir_path);
-  if (std::strncmp(host_path, out_dir_path, folder) != 0 || host_path[folder] != '/' ||
-      std::strchr(host_path + folder + 1, '/'))
-    fail("written outside the output folder", host_path);
-  if (picture.open) fail("two pictures open at once", host_path);
-  picture = caught_picture{nullptr, true, 0, {}, {}};
-  ++pictures_made;
-  std::snprintf(picture.path, sizeof picture.path, "%s", host_path);
-  static const cookie_io_functions_t io = {nullptr, catch_bytes, nullptr, finish_picture};
-  picture.stream = fopencookie(nullptr, "wb", io);
-  return picture.stream;
-}
+// What a run stands on beside the test services: the picture host and a
+// read stream over it.
+struct run_io {
+  picture_host system;
+  cache_stream stream{system};
+  explicit run_io(host& real) : system(real) {}
+};
+inline std::unique_ptr<run_io> io;
 
 // --- the archive -------------------------------------------------------------
 
@@ -195,18 +200,20 @@ inline int64_t bmp_size(const tim_header& tim) {
 // True when the TIMs the layout will read stay within the output budget.
 inline bool within_budget(const char* path, const archive_kind& kind) {
   if (!kind.tims) return true;
-  FILE* f = std::fopen(path, "rb");
+  cache_stream via(test_io().system);
+  int error = 0;
+  FILE* f = via.open(path, "rb", &error);
   if (!f) return false;
   int64_t bytes = 0;
   int pictures = 0;
   for (int i = 0; i < kind.tims->entries; ++i) {
     tim_header tim;
-    if (fseeko(f, kind.tims->offsets[i], SEEK_SET) != 0) continue;
-    if (!read_tim_header(f, &tim)) continue;
+    if (via.seek(f, kind.tims->offsets[i], SEEK_SET) != 0) continue;
+    if (!read_tim_header(via, f, &tim)) continue;
     pictures += tim_picture_count(tim);
     bytes += tim_picture_count(tim) * bmp_size(tim);
   }
-  std::fclose(f);
+  via.close(f);
   return pictures <= picture_budget && bytes <= output_budget;
 }
 
@@ -272,13 +279,30 @@ inline void fuzz_start(const char* target, const archive_kind* kinds, int count)
   std::snprintf(in_dir_path, sizeof in_dir_path, "%s/in", root_dir);
   std::snprintf(out_dir_path, sizeof out_dir_path, "%s/out", root_dir);
   if (mkdir(in_dir_path, 0700) != 0 || mkdir(out_dir_path, 0700) != 0) fail("cannot make", root_dir);
-  dos_set_create_hook(catch_picture);
-  // Room in EMS for an input's archive when it is read from offset 0 (a
-  // single TIM, raw records), none for the pair and table layouts, whose
-  // archives are mostly the zeros between their entries (SLIDE1: 2 MB): both
-  // read paths are run, and no input copies a great many zeros.
-  setenv("DATVISTA_EMS_KB", "32", 0);
   std::atexit(remove_scratch);
+}
+
+// Starts a run of the target as start_converter_run does, its pictures in
+// memory: `ctx` stands on the picture host and its read stream, EMS as the
+// target sizes it, the console's output dropped.
+inline void fuzz_start_run(run_context* ctx) {
+  using namespace fuzz_run;
+  io.reset();  // over the host of the run before, which the start replaces
+  start_converter_run(ctx, out_dir_path);
+  ems_substitute_start(test_io().system, ems_kb);
+  io = std::make_unique<run_io>(test_io().system);
+  ctx->io.system = &io->system;
+  ctx->io.stream = &io->stream;
+  catch_console(discard_console);
+}
+
+// After a run: the archive's copy and every picture let go, and the run's
+// host gone.
+inline void fuzz_end_run(const char* what) {
+  using namespace fuzz_run;
+  if (io->stream.state().cached) fail("the archive's copy left held", what);
+  if (io->system.open_files() != 0) fail("a picture left open", what);
+  io.reset();
 }
 
 // Writes `data` as the archive of `kind` into in/ (its path in `path`, room
@@ -299,11 +323,12 @@ inline bool fuzz_prepare(const archive_kind& kind, const uint8_t* data, size_t s
 
 // Reads the archive at `path` into `catalogue` as the run reads it, through
 // the layout its base name selects.
-inline void fuzz_read(const archive_kind& kind, const char* path, archive_catalogue* catalogue) {
+inline void fuzz_read(run_context* ctx, const archive_kind& kind, const char* path, archive_catalogue* catalogue) {
   using namespace fuzz_run;
-  static path_parts parts;
-  if (!split_path(path, &parts) || find_layout(parts.name) != kind.layout) fail("not its own layout", path);
-  if (!catalogue_open(path, *kind.layout, catalogue)) fail("cannot open the archive", path);
+  auto parts = std::make_unique<path_parts>();  // holds a host-sized directory
+  if (!split_path(path, parts.get()) || find_layout(parts->name) != kind.layout) fail("not its own layout", path);
+  int error = 0;
+  if (!catalogue_open(*ctx->io.stream, path, *kind.layout, catalogue, &error)) fail("cannot open the archive", path);
 }
 
 // Closes the archive as the run does, and works out the damage line the run
@@ -320,23 +345,21 @@ inline void fuzz_convert(const archive_kind& kind, const uint8_t* data, size_t s
   using namespace fuzz_run;
   char path[600];
   if (fuzz_prepare(kind, data, size, path)) {
-    static run_context ctx;
-    start_converter_run(&ctx, out_dir_path);
-    console_set_sink(discard_console);  // the reset above puts standard output back
+    auto ctx = std::make_unique<run_context>();  // holds host-sized paths
+    fuzz_start_run(ctx.get());
     const int descriptors = open_descriptors();
-    static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-    fuzz_read(kind, path, &catalogue);
+    auto catalogue = std::make_unique<archive_catalogue>();
+    fuzz_read(ctx.get(), kind, path, catalogue.get());
     pictures_made = 0;
     // Standard input holds no key, so the run goes through; a key typed at
     // a terminal that runs the target may stop it ([ESC]).
-    const outcome how = convert_archive(&ctx, catalogue);
+    const outcome how = convert_archive(ctx.get(), *catalogue);
     if (how == outcome::fail) fail("a converter run that failed", kind.file);
-    if (how == outcome::go_on && pictures_made != static_cast<int>(catalogue.pictures.size()))
+    if (how == outcome::go_on && pictures_made != static_cast<int>(catalogue->pictures.size()))
       fail("not every picture written once", kind.file);
-    fuzz_close(&catalogue);
+    fuzz_close(catalogue.get());
     if (open_descriptors() != descriptors) fail("a file left open", kind.file);
-    if (picture.open) fail("a picture left open", picture.path);
-    cache_stream_reset();
+    fuzz_end_run(kind.file);
     check_nothing_else_written(kind.file);
   }
 }

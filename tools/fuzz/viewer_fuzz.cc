@@ -30,6 +30,8 @@
 // frame (indexes and all 256 palette entries) that it showed for that picture.
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "output/screen/hardware.h"
 #include "output/screen/screen.h"
@@ -182,28 +184,36 @@ void check_pause(const picture_caption& now) {
   check_forward_frame(now);
 }
 
-bool open_screen() { return true; }
-void show(const picture_caption& caption) {
-  ++keys.shows;
-  check_pause(caption);
-}
-int poll_key() {
-  if (keys.next_waiting == keys.waiting_count) return -1;
-  return keys.waiting[keys.next_waiting++];
-}
-void wait_for_input() {
-  if (keys.next_answer == keys.answer_count) {
-    keys.ended = true;
-    return;
+// The keys of the input, and the checks at each pause.
+class scripted_presenter final : public presenter {
+ public:
+  open_result open() override { return open_result::opened; }
+  const std::string& converting_note() const override { return note_; }
+  screen_status show(const picture_caption& caption) override {
+    ++keys.shows;
+    check_pause(caption);
+    return {};
   }
-  keys.waiting[keys.waiting_count++] = keys.answers[keys.next_answer++];
-}
-bool input_ended() { return keys.ended && keys.next_waiting == keys.waiting_count; }
-bool keys_scripted() { return keys.from_pipe; }
-void close_nothing() {}
+  int poll_key(screen_status*) override {
+    if (keys.next_waiting == keys.waiting_count) return -1;
+    return keys.waiting[keys.next_waiting++];
+  }
+  void wait_for_input() override {
+    if (keys.next_answer == keys.answer_count) {
+      keys.ended = true;
+      return;
+    }
+    keys.waiting[keys.waiting_count++] = keys.answers[keys.next_answer++];
+  }
+  bool input_ended() override { return keys.ended && keys.next_waiting == keys.waiting_count; }
+  bool keys_are_script() override { return keys.from_pipe; }
+  screen_status settle() override { return {}; }
+  void close() override {}
 
-const presenter scripted_presenter = {open_screen, show,          poll_key,     wait_for_input,
-                                      input_ended, keys_scripted, close_nothing};
+ private:
+  std::string note_;
+};
+scripted_presenter scripted;
 
 bool ends_run(int key) { return key == 0x1B || key == 'q'; }
 
@@ -221,17 +231,17 @@ bool may_stop(bool waits) {
 // `keys`, the screen set up and given back around it; how it ended.
 outcome view_once(const archive_kind& kind, int machine, bool waits, const char* path) {
   using namespace fuzz_run;
-  start_converter_run(&ctx, out_dir_path);
+  fuzz_start_run(&ctx);
   pc98_configure(machine_configs[machine]);
   std::memcpy(hidden_at_start, memory.frame + first_hidden_line * frame_width, hidden_bytes);
-  presenter_install(&scripted_presenter);
-  console_set_sink(discard_console);
+  ctx.io.screen = &scripted;
   run_settings& settings = ctx.settings;
   settings.convert_only = false;
   settings.wait_key = waits;
   settings.beep_on_wait = false;
   const int descriptors = open_descriptors();
-  settings.display_mode = screen_setup(&ctx.screen);
+  open_result opened = open_result::converting;
+  settings.display_mode = screen_setup(&ctx.screen, scripted, &opened);
   const trace_entry first = trace_first_unhandled();
   window_save_unanswered = trace_unhandled() == 1 && first.kind == trace_kind::copy_from &&
                            first.where == 0xE0000 && first.value == screen_hw::window_save_bytes;
@@ -240,17 +250,16 @@ outcome view_once(const archive_kind& kind, int machine, bool waits, const char*
     settings.wait_key = false;
     settings.convert_only = true;
   }
-  static archive_catalogue catalogue;  // its path is host-sized: kept off the stack
-  fuzz_read(kind, path, &catalogue);
-  const outcome how = settings.convert_only ? convert_archive(&ctx, catalogue) : view_archive(&ctx, catalogue);
-  fuzz_close(&catalogue);
+  auto catalogue = std::make_unique<archive_catalogue>();  // holds a host-sized path
+  fuzz_read(&ctx, kind, path, catalogue.get());
+  const outcome how = settings.convert_only ? convert_archive(&ctx, *catalogue) : view_archive(&ctx, *catalogue);
+  fuzz_close(catalogue.get());
   screen_restore(settings.display_mode, ctx.screen);
   if (open_descriptors() != descriptors) fail("a file left open", kind.file);
-  if (picture.open) fail("a picture left open", picture.path);
+  fuzz_end_run(kind.file);
   check_machine("after the run", true);
   if (std::strcmp(machines[machine], "pc98") == 0 && (screen != display_none || keys.shows != 0))
     fail("a machine without a 256-colour screen showed pictures", kind.file);
-  cache_stream_reset();
   return how;
 }
 

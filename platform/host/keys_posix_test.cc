@@ -1,4 +1,4 @@
-#include "platform/host/stdin_keys.h"
+#include "platform/host/keys_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/host_posix.h"
 #include "platform/host/key_codes.h"
-#include "platform/present/presenter.h"
 
 #include "pty_stdin.h"
 #include "stdin_pipe.h"
@@ -26,34 +26,37 @@
 namespace {
 
 // Every key that comes within a generous while, then none.
-std::vector<int> keys_until_quiet() {
+std::vector<int> keys_until_quiet(stdin_keys& from) {
   std::vector<int> keys;
-  for (int quiet = 0; quiet < 3 && !stdin_input_ended();) {
-    int key = stdin_key_poll();
+  for (int quiet = 0; quiet < 3 && !from.ended();) {
+    int key = from.poll();
     if (key >= 0) {
       keys.push_back(key);
       quiet = 0;
     } else {
       ++quiet;
-      stdin_wait_for_input();
+      from.wait();
     }
   }
   return keys;
 }
 
 TEST(KeysFromAPipe, ByteByByteThenTheEnd) {
-  stdin_pipe keys;
-  ASSERT_TRUE(keys.ok());
-  EXPECT_EQ(stdin_key_poll(), -1);
-  EXPECT_FALSE(stdin_input_ended()) << "an open pipe with nothing in it";
-  keys.send("a\x1b[A\xff", 5);
-  EXPECT_EQ(keys_until_quiet(), (std::vector<int>{'a', key_up, 255}));
-  EXPECT_FALSE(stdin_input_ended());
-  keys.send("\x1b", 1);
-  keys.close_writer();
-  EXPECT_EQ(keys_until_quiet(), std::vector<int>{key_escape}) << "an [ESC] that the end follows";
-  EXPECT_EQ(stdin_key_poll(), -1);
-  EXPECT_TRUE(stdin_input_ended());
+  stdin_pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  stdin_keys keys;
+  EXPECT_EQ(keys.source(), key_source::script);
+  EXPECT_EQ(keys.poll(), -1);
+  EXPECT_FALSE(keys.ended()) << "an open pipe with nothing in it";
+  pipe.send("a\x1b[A\xff", 5);
+  EXPECT_EQ(keys_until_quiet(keys), (std::vector<int>{'a', key_up, 255}));
+  EXPECT_FALSE(keys.ended());
+  pipe.send("\x1b", 1);
+  pipe.close_writer();
+  EXPECT_EQ(keys_until_quiet(keys), std::vector<int>{key_escape}) << "an [ESC] that the end follows";
+  EXPECT_EQ(keys.poll(), -1);
+  EXPECT_TRUE(keys.ended());
+  EXPECT_EQ(keys.source(), key_source::ended);
 }
 
 // A sequence sent in parts `gap_ms` apart, as a slow link delivers it.
@@ -77,14 +80,14 @@ const split_case split_cases[] = {
 
 // Sends the parts from a thread of its own, `gap_ms` between them, through `send`.
 template <typename Send>
-std::vector<int> keys_sent_in_parts(const split_case& c, Send send) {
+std::vector<int> keys_sent_in_parts(stdin_keys& from, const split_case& c, Send send) {
   std::thread sender([&] {
     for (size_t i = 0; i < c.parts.size(); ++i) {
       if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gap_ms));
       send(c.parts[i]);
     }
   });
-  std::vector<int> keys = keys_until_quiet();
+  std::vector<int> keys = keys_until_quiet(from);
   sender.join();
   return keys;
 }
@@ -92,41 +95,39 @@ std::vector<int> keys_sent_in_parts(const split_case& c, Send send) {
 TEST(KeysFromAPipe, SequencesWholeOrSplitWithinTheGap) {
   for (const split_case& c : split_cases) {
     SCOPED_TRACE(c.parts[0].substr(1) + " ... gap " + std::to_string(c.gap_ms));
-    stdin_pipe keys;
-    ASSERT_TRUE(keys.ok());
-    EXPECT_EQ(keys_sent_in_parts(c, [&](const std::string& part) { keys.send(part.data(), part.size()); }), c.keys);
+    stdin_pipe pipe;
+    ASSERT_TRUE(pipe.ok());
+    stdin_keys keys;
+    EXPECT_EQ(keys_sent_in_parts(keys, c, [&](const std::string& part) { pipe.send(part.data(), part.size()); }),
+              c.keys);
   }
 }
 
-// A run that converts takes no keys from a presenter's window (which it never
-// opens): the presenter gives back what it holds, and a terminal has the keys.
-TEST(KeysOnceTheRunConverts, NoPresenterHasThem) {
-  static bool closed = false;
-  static const presenter window_like = {
-      presenter_open_always, [](const picture_caption&) {}, [] { return int{'w'}; }, [] {}, [] { return false; },
-      [] { return false; }, [] { closed = true; }};
-  presenter_install(&window_like);
-  closed = false;
-  keys_converting();
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(&current_presenter(), &no_presenter);
-}
-
-// A run that converts leaves what a pipe or file holds to the script.
+// A run that converts leaves what a pipe or file holds to the script, also
+// where it looked at standard input before, and the host's keys alike.
 TEST(KeysFromAPipe, NeverReadOnceTheRunConverts) {
-  stdin_pipe keys;
-  ASSERT_TRUE(keys.ok());
-  keys.send("x\x1b", 2);
-  keys_converting();
-  EXPECT_EQ(stdin_key_poll(), -1);
-  EXPECT_TRUE(stdin_input_ended()) << "no key will come";
-  stdin_wait_for_input();  // returns at once
-  int waiting = 0;
-  ASSERT_EQ(ioctl(STDIN_FILENO, FIONREAD, &waiting), 0);
-  EXPECT_EQ(waiting, 2) << "both bytes still in the pipe";
+  for (bool learnt_first : {false, true}) {
+    SCOPED_TRACE(learnt_first ? "learnt first" : "not learnt yet");
+    stdin_pipe pipe;
+    ASSERT_TRUE(pipe.ok());
+    pipe.send("x\x1b", 2);
+    posix_host system;
+    if (learnt_first) {
+      EXPECT_EQ(system.keys_source(), key_source::script);
+    }
+    system.keys_terminal_only();
+    EXPECT_EQ(system.keys_source(), key_source::ended);
+    EXPECT_EQ(system.key_poll(), -1);
+    EXPECT_TRUE(system.keys_ended()) << "no key will come";
+    system.key_wait();  // returns at once
+    int waiting = 0;
+    ASSERT_EQ(ioctl(STDIN_FILENO, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2) << "both bytes still in the pipe";
+  }
 }
 
-// Standard input replaced by `fd` (closed afterwards) for one test.
+// Standard input replaced by `fd` (closed afterwards) for one test; keys
+// made after it.
 class StdinFrom {
  public:
   explicit StdinFrom(int fd) : saved_(dup(STDIN_FILENO)) {
@@ -136,12 +137,10 @@ class StdinFrom {
     } else {
       close(STDIN_FILENO);
     }
-    stdin_keys_reset();
   }
   ~StdinFrom() {
     dup2(saved_, STDIN_FILENO);
     close(saved_);
-    stdin_keys_reset();
   }
 
  private:
@@ -156,23 +155,28 @@ TEST(KeysFromAFile, EveryByteThenTheEnd) {
   ASSERT_EQ(write(keys, "Sx", 2), 2);
   ASSERT_EQ(lseek(keys, 0, SEEK_SET), 0);
   StdinFrom file(keys);
-  EXPECT_EQ(stdin_key_poll(), 'S');
-  EXPECT_EQ(stdin_key_poll(), 'x');
-  EXPECT_EQ(stdin_key_poll(), -1);
-  EXPECT_TRUE(stdin_input_ended());
+  stdin_keys from;
+  EXPECT_EQ(from.source(), key_source::script);
+  EXPECT_EQ(from.poll(), 'S');
+  EXPECT_EQ(from.poll(), 'x');
+  EXPECT_EQ(from.poll(), -1);
+  EXPECT_TRUE(from.ended());
 }
 
 TEST(KeysFromNothing, ClosedOrEmptyInputHasEnded) {
   {
     StdinFrom closed(-1);
-    EXPECT_EQ(stdin_key_poll(), -1);
-    EXPECT_TRUE(stdin_input_ended());
-    stdin_wait_for_input();  // returns at once: nothing to wait for
+    stdin_keys keys;
+    EXPECT_EQ(keys.source(), key_source::ended);
+    EXPECT_EQ(keys.poll(), -1);
+    EXPECT_TRUE(keys.ended());
+    keys.wait();  // returns at once: nothing to wait for
   }
   {
     StdinFrom empty(open("/dev/null", O_RDONLY));
-    EXPECT_EQ(stdin_key_poll(), -1);
-    EXPECT_TRUE(stdin_input_ended());
+    stdin_keys keys;
+    EXPECT_EQ(keys.poll(), -1);
+    EXPECT_TRUE(keys.ended());
   }
 }
 
@@ -189,31 +193,34 @@ class KeysFromATerminal : public ::testing::Test {
   }
 
   pty_stdin terminal_;
+  stdin_keys keys_;  // made after the terminal is in place
 };
 
 TEST_F(KeysFromATerminal, RawOnFirstUseAndGivenBack) {
   ASSERT_FALSE(raw());
-  EXPECT_EQ(stdin_key_poll(), -1);
+  EXPECT_EQ(keys_.source(), key_source::terminal);
+  EXPECT_FALSE(raw()) << "learning what it is changes nothing";
+  EXPECT_EQ(keys_.poll(), -1);
   EXPECT_TRUE(raw());
   type("q");
-  EXPECT_EQ(keys_until_quiet(), std::vector<int>{'q'}) << "a key without its line end";
-  EXPECT_FALSE(stdin_input_ended());
-  stdin_keys_reset();
+  EXPECT_EQ(keys_until_quiet(keys_), std::vector<int>{'q'}) << "a key without its line end";
+  EXPECT_FALSE(keys_.ended());
+  keys_.reset();
   EXPECT_FALSE(raw());
 }
 
 TEST_F(KeysFromATerminal, SequencesWholeOrSplitWithinTheGap) {
   for (const split_case& c : split_cases) {
     SCOPED_TRACE(c.parts[0].substr(1) + " ... gap " + std::to_string(c.gap_ms));
-    stdin_keys_reset();
-    EXPECT_EQ(keys_sent_in_parts(c, [&](const std::string& part) { terminal_.type(part); }), c.keys);
+    keys_.reset();
+    EXPECT_EQ(keys_sent_in_parts(keys_, c, [&](const std::string& part) { terminal_.type(part); }), c.keys);
   }
 }
 
 TEST_F(KeysFromATerminal, StillReadOnceTheRunConverts) {
-  keys_converting();
+  keys_.terminal_only();
   type("\x1b");
-  EXPECT_EQ(keys_until_quiet(), std::vector<int>{key_escape});
+  EXPECT_EQ(keys_until_quiet(keys_), std::vector<int>{key_escape});
   EXPECT_TRUE(raw());
 }
 
@@ -221,11 +228,11 @@ TEST_F(KeysFromATerminal, StillReadOnceTheRunConverts) {
 // poll shows it, and reads give nothing for ever.
 TEST_F(KeysFromATerminal, HangUpEndsTheInput) {
   type("k");
-  EXPECT_EQ(keys_until_quiet(), std::vector<int>{'k'});
-  EXPECT_FALSE(stdin_input_ended());
+  EXPECT_EQ(keys_until_quiet(keys_), std::vector<int>{'k'});
+  EXPECT_FALSE(keys_.ended());
   terminal_.hang_up();
-  EXPECT_EQ(stdin_key_poll(), -1);
-  EXPECT_TRUE(stdin_input_ended());
+  EXPECT_EQ(keys_.poll(), -1);
+  EXPECT_TRUE(keys_.ended());
 }
 
 // In a child that took the terminal raw, `w` ends it; afterwards the terminal
@@ -249,8 +256,8 @@ TEST_P(KeysFromATerminalWayOut, TerminalIsGivenBack) {
     // Its default action, also where the suite was started with the signal
     // ignored (nohup, a background job), which the program rightly keeps.
     if (w.signal != 0 && !w.fault) signal(w.signal, SIG_DFL);
-    stdin_keys_reset();
-    stdin_key_poll();
+    stdin_keys keys;
+    keys.poll();
     if (w.signal == 0) std::exit(0);
     if (w.fault) {
       alarm(10);  // a fault that kept coming back would end here
@@ -340,8 +347,8 @@ TEST_F(KeysFromATerminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     // A process group of its own, so that the stop is not discarded as for
     // an orphaned group.
     setpgid(0, 0);
-    stdin_keys_reset();
-    stdin_key_poll();
+    stdin_keys keys;
+    keys.poll();
     raise(SIGTSTP);
     char byte = 'r';
     if (write(resumed[1], &byte, 1) != 1) _exit(98);

@@ -180,7 +180,28 @@ bool win32_host::facts_of(FILE* file, entry_facts* out) {
   return handle != -1 && facts_of_handle(reinterpret_cast<HANDLE>(handle), false, out);
 }
 
-int win32_host::seek_file(FILE* file, int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+int win32_host::seek_file(FILE* file, int64_t offset, int origin) {
+  // The C library's failed seek moves the stream all the same: a place
+  // before the start is refused here, the stream left where it was.
+  int64_t base = 0;
+  if (origin == SEEK_CUR) {
+    base = _ftelli64(file);
+  } else if (origin == SEEK_END) {
+    LARGE_INTEGER size;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    if (handle == -1 || !GetFileSizeEx(reinterpret_cast<HANDLE>(handle), &size)) return -1;
+    base = size.QuadPart;
+  } else if (origin != SEEK_SET) {
+    errno = EINVAL;
+    return -1;
+  }
+  int64_t target = 0;
+  if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return _fseeki64(file, target, SEEK_SET);
+}
 
 int64_t win32_host::tell_file(FILE* file) { return _ftelli64(file); }
 

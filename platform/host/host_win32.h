@@ -98,17 +98,12 @@ class win32_host final : public host {
   const char* error_text(int error) override;
 
  private:
-  // The identity of the folder at `folder` (a Windows path), kept for the
-  // folder asked last: every picture of a run goes into one.
+  // The identity of the folder at `folder` (a Windows path).
   bool folder_id(const std::wstring& folder, file_id* out, int* error);
   void write_out(int stream, const char* bytes, size_t size, bool utf8);
 
   win32_keys keys_;
   win32_name_tags tags_;
-  std::mutex folder_lock_;  // frames are made from worker threads
-  std::wstring folder_path_;
-  file_id folder_id_;
-  bool folder_known_ = false;
   // The reserved file: its own identity, and its folder and name.
   bool reserved_ = false;
   file_id reserved_file_;

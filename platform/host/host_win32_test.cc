@@ -335,12 +335,18 @@ TEST_F(Win32Files, WhatIsNotCommittedLeavesNothing) {
   EXPECT_EQ(names(), std::vector<std::string>{"BG00.bmp"});
   EXPECT_EQ(read("BG00.bmp"), "old");
 
+  // A folder under the name is refused before anything is written.
   CreateDirectoryW(wide(at("BG01.bmp")).c_str(), nullptr);
-  ASSERT_EQ(make("BG01.bmp", "new", &made), 0);
+  EXPECT_EQ(make("BG01.bmp", "new", &made), EISDIR);
+  EXPECT_EQ(names(), (std::vector<std::string>{"BG00.bmp", "BG01.bmp"}));
+
+  // One that comes while the file is written: the commit does not place it.
+  ASSERT_EQ(make("BG02.bmp", "new", &made), 0);
+  CreateDirectoryW(wide(at("BG02.bmp")).c_str(), nullptr);
   int error = 0;
   EXPECT_EQ(system_.commit(made, &error), commit_end::not_placed);
   EXPECT_EQ(error, EISDIR);
-  EXPECT_EQ(names(), (std::vector<std::string>{"BG00.bmp", "BG01.bmp"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"BG00.bmp", "BG01.bmp", "BG02.bmp"}));
 }
 
 TEST_F(Win32Files, TheArchiveReadAndTheReservedFileAreNeverReplaced) {
@@ -400,6 +406,24 @@ TEST_F(Win32Files, FactsTellIdentityKindAndSize) {
   EXPECT_EQ(error, ENOENT);
 }
 
+TEST_F(Win32Files, ASeekBeforeTheStartLeavesTheStreamWhereItWas) {
+  put("BG.DAT", std::string(10000, 'x'));
+  int error = 0;
+  FILE* in = system_.open_read(at("BG.DAT").c_str(), &error);
+  ASSERT_NE(in, nullptr);
+  char buffer[100];
+  ASSERT_EQ(system_.seek_file(in, 5000, SEEK_SET), 0);
+  ASSERT_EQ(std::fread(buffer, 1, sizeof buffer, in), sizeof buffer);
+  for (const auto& [offset, origin] : {std::pair{-1, SEEK_SET}, {-5101, SEEK_CUR}, {-10001, SEEK_END}}) {
+    EXPECT_EQ(system_.seek_file(in, offset, origin), -1) << offset << " " << origin;
+    EXPECT_EQ(system_.tell_file(in), 5100) << offset << " " << origin;
+  }
+  EXPECT_EQ(system_.seek_file(in, 20000, SEEK_END), 0);  // past the end, as POSIX allows
+  EXPECT_EQ(system_.tell_file(in), 30000);
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, in), 0u);
+  std::fclose(in);
+}
+
 TEST_F(Win32Files, FoldersListInUtf8AndRefuseWhatIsNoFolder) {
   put("\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.DAT", "x");
   CreateDirectoryW(wide(at("sub")).c_str(), nullptr);
@@ -454,10 +478,11 @@ TEST_F(Win32Files, ASetIsPlacedTogetherOrNotAtAll) {
   EXPECT_EQ(read("HITO.DAT"), "new hito");
   EXPECT_EQ(names(), (std::vector<std::string>{"BG.DAT", "HITO.DAT"}));
 
-  // The second cannot be placed (a folder has its name): the first is put back.
-  CreateDirectoryW(wide(at("ITEM.DAT")).c_str(), nullptr);
+  // The second cannot be placed (a folder took its name meanwhile): the
+  // first is put back.
   ASSERT_EQ(make("BG.DAT", "newer bg", &first), 0);
   ASSERT_EQ(make("ITEM.DAT", "item", &second), 0);
+  CreateDirectoryW(wide(at("ITEM.DAT")).c_str(), nullptr);
   EXPECT_NE(system_.commit_together(both, &failed), 0);
   EXPECT_EQ(failed, 1u);
   EXPECT_EQ(read("BG.DAT"), "new bg");

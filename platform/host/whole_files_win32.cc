@@ -106,15 +106,10 @@ win32_name_tags::win32_name_tags() {
 uint64_t win32_name_tags::next() { return mixed(key_ ^ ++made_); }
 
 bool win32_host::folder_id(const std::wstring& folder, file_id* out, int* error) {
-  std::lock_guard<std::mutex> lock(folder_lock_);
-  if (!folder_known_ || folder != folder_path_) {
-    entry_facts facts;
-    if (!facts_at(folder, true, &facts, error)) return false;
-    folder_path_ = folder;
-    folder_id_ = facts.id;
-    folder_known_ = true;
-  }
-  *out = folder_id_;
+  // Asked each time: a folder removed and made again is another folder.
+  entry_facts facts;
+  if (!facts_at(folder, true, &facts, error)) return false;
+  *out = facts.id;
   return true;
 }
 
@@ -128,25 +123,24 @@ int win32_host::create_whole(const char* path, const create_rules& rules, whole_
   if (name.size() > name_max) return ENAMETOOLONG;
   const std::wstring final_path = long_form(join_win32_path(folder, name));
 
-  // The refusals hold for the name, and for what a link there names: the
-  // archive may stand under it through a link from any folder; the reserved
-  // file is looked for where it may be.
+  // What lies under the name refuses a new file there: a folder, the
+  // archive read now (also behind a link from any folder), the reserved
+  // file. One look at the name's attributes where nothing is there yet.
   file_id here;
   const bool reserved_folder = reserved_ && folder_id(folder, &here, &error) && here == reserved_folder_;
-  // Asking the name's attributes first spares opening it where nothing is
-  // there yet, as in a fresh output folder.
-  if ((rules.keep || (reserved_ && (reserved_folder || reserved_file_known_))) &&
-      GetFileAttributesW(final_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  // Windows names are one in any letter case.
+  if (reserved_folder && CompareStringOrdinal(name.c_str(), -1, reserved_name_.c_str(), -1, TRUE) == CSTR_EQUAL)
+    return host_error_reserved;
+  const DWORD attributes = GetFileAttributesW(final_path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
     entry_facts there;
     int ignored = 0;
-    if (facts_at(final_path, true, &there, &ignored)) {
+    if ((rules.keep || (reserved_ && reserved_file_known_)) && facts_at(final_path, true, &there, &ignored)) {
       if (rules.keep && there.id == *rules.keep) return EEXIST;
       if (reserved_ && reserved_file_known_ && there.id == reserved_file_) return host_error_reserved;
     }
   }
-  // Windows names are one in any letter case.
-  if (reserved_folder && CompareStringOrdinal(name.c_str(), -1, reserved_name_.c_str(), -1, TRUE) == CSTR_EQUAL)
-    return host_error_reserved;
 
   auto* state = new whole_file_state;
   state->final_path = final_path;

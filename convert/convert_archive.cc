@@ -2,12 +2,15 @@
 
 #include "context/out_name.h"
 #include "output/key_pause.h"
-#include "output/picture_save.h"
+#include "output/picture_file.h"
+#include "output/picture_writer.h"
 #include "output/picture_table.h"
 
 outcome convert_archive(run_context* ctx, const archive_catalogue& catalogue) {
   caption_archive(&ctx->caption, catalogue.name, catalogue.ext, static_cast<int>(catalogue.pictures.size()));
-  picture_image image;  // its buffers serve every picture in turn
+  // Their buffers serve every picture in turn.
+  picture_image image;
+  bmp_writer writer;
   for (const catalogue_picture& picture : catalogue.pictures) {
     if (picture.loads_table) load_picture_table(ctx, catalogue, picture);
     char name[out_name_max + 1];
@@ -16,7 +19,7 @@ outcome convert_archive(run_context* ctx, const archive_catalogue& catalogue) {
     char path[out_path_size];
     picture_path(ctx->out_dir, name, path);
     read_picture_image(catalogue, picture, &image);
-    if (save_picture(ctx, image, path) == outcome::fail) return outcome::fail;
+    if (write_picture_file(ctx, writer, image, path) == outcome::fail) return outcome::fail;
     switch (key_pause(ctx, false)) {
       case pause_answer::stop: return outcome::stop;
       case pause_answer::fail: return outcome::fail;

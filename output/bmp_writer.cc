@@ -42,22 +42,16 @@ bool bmp_writer::write(const picture_image& image, const byte_sink& sink) {
   write_le16(head + bi_bit_count, static_cast<uint16_t>(image.bits == 4 ? 4 : 8));
   write_le32(head + bi_size_image, size_image);
   widen_picture_table(image, head + 54);
-  if (!sink.put(head, pixels_offset)) return false;
 
-  // Rows bottom-up, each twice, in writes of many rows.
-  const size_t rows_a_write = static_cast<size_t>(std::max(1, 65536 / std::max(1, 2 * stride)));
-  std::vector<uint8_t>& buffer = rows_;
-  buffer.resize(rows_a_write * 2 * static_cast<size_t>(stride));
-  size_t filled = 0;
-  for (int y = image.height - 1; y >= 0; --y) {
-    uint8_t* at = buffer.data() + filled;
-    pack_row(image.row(y), w, image.bits, at, stride);
+  // The whole file in one buffer, the rows bottom-up, each twice: one write.
+  const size_t h = static_cast<size_t>(image.height);
+  const size_t pair = 2 * static_cast<size_t>(stride);
+  file_.resize(pixels_offset + h * pair);
+  std::memcpy(file_.data(), head, pixels_offset);
+  uint8_t* at = file_.data() + pixels_offset;
+  for (size_t y = h; y-- > 0; at += pair) {
+    pack_row(image.row(static_cast<int>(y)), w, image.bits, at, stride);
     std::memcpy(at + stride, at, static_cast<size_t>(stride));
-    filled += 2 * static_cast<size_t>(stride);
-    if (filled == buffer.size() || y == 0) {
-      if (!sink.put(buffer.data(), filled)) return false;
-      filled = 0;
-    }
   }
-  return true;
+  return sink.put(file_.data(), file_.size());
 }

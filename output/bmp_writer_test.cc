@@ -98,9 +98,11 @@ TEST(BmpWriter, StopsWhereTheSinkRefuses) {
 // or cut off by its sink, shows in the next.
 TEST(BmpWriter, WhatItKeepsFromAFileNeverShowsInTheNext) {
   bmp_writer writer;
-  auto refuse_later = [](void* context, const uint8_t*, size_t) { return ++*static_cast<int*>(context) < 2; };
+  auto refuse = [](void* context, const uint8_t*, size_t) { return ++*static_cast<int*>(context) < 0; };
   int calls = 0;
-  EXPECT_FALSE(writer.write(sample_image(8, 640, 200), byte_sink{refuse_later, &calls}));
+  // A file is one write: refused, the writer is left with that file's bytes.
+  EXPECT_FALSE(writer.write(sample_image(8, 640, 1000), byte_sink{refuse, &calls}));
+  EXPECT_EQ(calls, 1);
   bytes large;
   EXPECT_TRUE(writer.write(sample_image(8, 640, 200), byte_sink{into_vector, &large}));
   EXPECT_EQ(large, written(sample_image(8, 640, 200)));

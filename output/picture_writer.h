@@ -35,7 +35,7 @@ class bmp_writer final : public picture_writer {
   bool write(const picture_image& image, const byte_sink& sink) override;
 
  private:
-  std::vector<uint8_t> rows_;  // the rows of one write
+  std::vector<uint8_t> file_;  // the file of one write
 };
 
 // The export's PNG: indexed, 4 or 8 bits as stored, at the archive's own

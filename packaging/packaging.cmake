@@ -70,7 +70,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${DATVISTA_PACKAGING_DIR}/chan
 # keep their own checks) and a GOT made read-only at start. ELF only: a
 # Windows exe has no GOT, and MinGW's fortified calls would need libssp.
 if(NOT DATVISTA_SANITIZE AND NOT DATVISTA_FUZZ AND NOT WIN32)
-  target_compile_definitions(datvista_core PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  # On the ground room, so that every room above (and what links them) has it.
+  target_compile_definitions(datvista_host PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   target_link_options(datvista PRIVATE LINKER:-z,relro,-z,now)
 endif()
 

@@ -64,6 +64,7 @@ static volatile sig_atomic_t raw_active = 0;
 
 static struct sigaction previous_actions[NSIG];
 static bool exit_restore_given = false;
+static std::atomic<bool> handlers_in{false};
 
 static long thread_number() { return static_cast<long>(syscall(SYS_gettid)); }
 
@@ -261,4 +262,9 @@ void ending_install() {
   for (int sig : caught_signals) install_one(sig, action);
   // Real-time signals end the process too when nothing handles them.
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_one(sig, action);
+  handlers_in.store(true);
+}
+
+void ending_installed() {
+  if (!handlers_in.load()) ending_install();
 }

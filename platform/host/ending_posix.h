@@ -68,6 +68,8 @@ void ending_terminal_restore();
 // terminal; a terminal that is not ours (no foreground group to ask) is free.
 bool ending_in_foreground();
 
-// The signal handlers, installed once (again for a signal whose action was
-// set since).
+// The signal handlers, installed (again for a signal whose action was set
+// since: a library may have taken one).
 void ending_install();
+// The same the first time only: the cheap call before each file is made.
+void ending_installed();

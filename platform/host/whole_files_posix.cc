@@ -157,7 +157,7 @@ int posix_host::create_whole(const char* path, const create_rules& rules, whole_
   if (reserved_here && name == reserved_name_) return host_error_reserved;
   if (int refused = refusal_of(dir.fd, name, rules, reserved_ && reserved_file_known_, reserved_file_)) return refused;
 
-  ending_install();
+  ending_installed();
   held_file* held = nullptr;
   int fd = create_held(dir.fd, name.c_str(), tags_, &held);
   // A folder removed and made again since it was opened takes no new file.

@@ -1,5 +1,6 @@
 #include "platform/pc98/ems_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,15 +43,21 @@ void drop_spare() {
   spare = spare_block{};
 }
 
-// A handle's memory: the spare block where it holds the pages and is at most
-// twice their size (its first `*stale` bytes then still to be zeroed), else
-// zero-filled straight from the system (the spare given back first). Large
-// blocks ask for huge pages: a 30 MB archive then costs a few dozen page
-// faults instead of thousands.
+// How much room a fresh block takes, at least: the default pool's. Pages
+// never touched cost nothing, so one block serves every archive of a run up
+// to that size, and each later archive finds the pages an earlier one
+// faulted in (zeroing fresh pages costs more than copying an archive).
+constexpr uint64_t block_room_bytes = uint64_t{64} << 20;
+
+// A handle's memory: the spare block where it holds the pages (its first
+// `*stale` bytes then still to be zeroed), else zero-filled straight from
+// the system (the spare given back first), with room for larger handles to
+// come. Large blocks ask for huge pages: a 30 MB archive then costs a few
+// dozen page faults instead of thousands.
 uint8_t* map_pages(uint64_t pages, size_t* mapped, size_t* stale) {
   size_t bytes = static_cast<size_t>(pages * ems_page_size);
   *stale = 0;
-  if (spare.memory && spare.bytes >= bytes && spare.bytes / 2 <= bytes) {
+  if (spare.memory && spare.bytes >= bytes) {
     uint8_t* memory = spare.memory;
     *mapped = spare.bytes;
     *stale = bytes;
@@ -58,7 +65,10 @@ uint8_t* map_pages(uint64_t pages, size_t* mapped, size_t* stale) {
     return memory;
   }
   drop_spare();
-  const memory_block block = memory_host->reserve_memory(bytes);
+  const uint64_t room = std::min(capacity_pages * ems_page_size, block_room_bytes);
+  memory_block block = memory_host->reserve_memory(std::max(bytes, static_cast<size_t>(room)));
+  // Where the room cannot be had, the pages alone.
+  if (!block.bytes && room > bytes) block = memory_host->reserve_memory(bytes);
   if (!block.bytes) return nullptr;
   *mapped = block.size;
   return block.bytes;

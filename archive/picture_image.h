@@ -23,6 +23,11 @@ struct picture_image {
 // bytes the archive lacks as zero (index 0, and colour 0x0000).
 void read_picture_image(const archive_catalogue& catalogue, const catalogue_picture& picture, picture_image* image);
 
+// The indexes that `bytes` (a width x height picture's pixels of `bits` as
+// the archive holds them: rows back to back, a 4-bit row's width / 2 bytes)
+// give, as read_picture_image gives them, into `indexes` (width x height).
+void decode_pixel_bytes(const uint8_t* bytes, int width, int height, int bits, uint8_t* indexes);
+
 // The table's colours widened as the converter writes them: blue, green,
 // red, 0 for each, into `entries` (4 bytes a colour).
 void widen_picture_table(const picture_image& image, uint8_t* entries);

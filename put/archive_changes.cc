@@ -123,3 +123,29 @@ void settle_changes(change_gathering& gathering, const original_reader& read_ori
     out.pool = std::move(packed);
   }
 }
+
+namespace {
+
+// The first range that ends past `offset`.
+std::vector<changed_range>::const_iterator first_ending_past(const archive_changes& changes, int64_t offset) {
+  return std::upper_bound(changes.ranges.begin(), changes.ranges.end(), offset,
+                          [](int64_t at, const changed_range& r) { return at < r.offset + static_cast<int64_t>(r.length); });
+}
+
+}  // namespace
+
+bool changes_reach(const archive_changes& changes, int64_t offset, int64_t length) {
+  const auto r = first_ending_past(changes, offset);
+  return length > 0 && r != changes.ranges.end() && r->offset < offset + length && r->length > 0;
+}
+
+void apply_changes(const archive_changes& changes, int64_t base, std::span<uint8_t> bytes) {
+  const int64_t end = base + static_cast<int64_t>(bytes.size());
+  for (auto r = first_ending_past(changes, base); r != changes.ranges.end() && r->offset < end; ++r) {
+    const int64_t from = std::max(r->offset, base);
+    const int64_t to = std::min(r->offset + static_cast<int64_t>(r->length), end);
+    if (from < to)
+      std::memcpy(bytes.data() + (from - base), changes.pool.data() + r->at + static_cast<size_t>(from - r->offset),
+                  static_cast<size_t>(to - from));
+  }
+}

@@ -55,3 +55,10 @@ using original_reader = std::function<void(int64_t offset, std::span<uint8_t> ou
 // byte where they do.
 void settle_changes(change_gathering& gathering, const original_reader& read_original, archive_changes& out,
                     std::vector<disagreement>& disagreements);
+
+// True when a range of `changes` reaches into [offset, offset + length).
+bool changes_reach(const archive_changes& changes, int64_t offset, int64_t length);
+
+// Writes the bytes of `changes` that fall into `bytes`, which holds the
+// archive's bytes from `base` on.
+void apply_changes(const archive_changes& changes, int64_t base, std::span<uint8_t> bytes);

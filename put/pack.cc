@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "archive/picture_image.h"
 #include "stream/le_bytes.h"
 
 namespace {
@@ -26,20 +27,8 @@ void pack_indexes(std::span<const uint8_t> indexes, int width, int height, int b
 }
 
 void unpack_indexes(std::span<const uint8_t> bytes, int width, int height, int bits, std::span<uint8_t> out) {
-  if (bits != 4) {
-    std::memcpy(out.data(), bytes.data(), packed_pixel_bytes(width, height, bits));
-    return;
-  }
-  const size_t count = row_bytes(width, bits);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = bytes.data() + static_cast<size_t>(y) * count;
-    uint8_t* row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (size_t i = 0; i < count; ++i) {
-      row[2 * i] = src[i] & 0x0F;
-      row[2 * i + 1] = static_cast<uint8_t>(src[i] >> 4);
-    }
-    if (width % 2 != 0) row[width - 1] = 0;
-  }
+  // The converter's own reading of a picture's bytes.
+  decode_pixel_bytes(bytes.data(), width, height, bits, out.data());
 }
 
 void pack_table(std::span<const uint16_t> table, std::span<uint8_t> out) {

@@ -38,18 +38,30 @@ class PictureRead : public ::testing::Test {
 TEST_F(PictureRead, ReadsByContent) {
   const picture_file want = put_test::sample_picture(3, 2, false);
   picture_file got;
-  const std::string path = file("edited.png", put_test::make_bmp(want, {.bits = 24}));
-  const put_status s = read_picture_file(test_io().system, path.c_str(), got);
+  const put_status s = read_picture_file(test_io().system, file("edited.png", put_test::make_bmp(want, {.bits = 24})).c_str(), {}, got);
   ASSERT_TRUE(s.ok()) << s.reason;
   EXPECT_EQ(got.pixels, want.pixels);
-  EXPECT_EQ(read_picture_bytes(put_test::bytes(60, 'x'), got).reason, "neither a BMP nor a PNG file");
+  EXPECT_EQ(read_picture_bytes(put_test::bytes(60, 'x'), {}, got).reason, "neither a BMP nor a PNG file");
 }
 
 TEST_F(PictureRead, FileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   picture_file got;
-  EXPECT_EQ(read_picture_file(test_io().system, (folder_ / "missing.bmp").string().c_str(), got).reason,
-            "No such file or directory");
-  EXPECT_EQ(read_picture_file(test_io().system, folder_.string().c_str(), got).reason, "not a regular file");
+  EXPECT_EQ(read_picture_file(test_io().system, (folder_ / "missing.bmp").string().c_str(), {}, got).reason, "No such file or directory");
+  EXPECT_EQ(read_picture_file(test_io().system, folder_.string().c_str(), {}, got).reason, "not a regular file");
+}
+
+// A file far larger than any editor writes for its picture is refused
+// unread: its picture's size bounds what reading it costs.
+TEST_F(PictureRead, AFileFarLargerThanItsPictureIsRefusedUnread) {
+  const picture_file want = put_test::sample_picture(3, 2, false);
+  put_test::bytes bmp = put_test::make_bmp(want, {.bits = 24});
+  const picture_size wanted{3, 2};
+  bmp.resize(static_cast<size_t>(wanted.most_file_bytes()) + 1);
+  picture_file got;
+  EXPECT_EQ(read_picture_file(test_io().system, file("big.bmp", bmp).c_str(), wanted, got).reason,
+            "absurd picture file of 1048769 bytes: a 3 x 4 picture's file takes at most 1048768");
+  bmp.pop_back();
+  EXPECT_TRUE(read_picture_file(test_io().system, file("big.bmp", bmp).c_str(), wanted, got).ok());
 }
 
 }  // namespace

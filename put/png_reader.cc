@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,9 @@ struct png_shape {
   int interlace;
   png_colorp palette;
   int palette_entries;
+  png_bytep trans_alpha;  // indexed: tRNS alpha of the first entries
+  int trans_entries;
+  bool trans;             // a tRNS chunk is there
 };
 
 bool read_header(png_structp png, png_infop info, png_shape* shape) {
@@ -60,22 +64,29 @@ bool read_header(png_structp png, png_infop info, png_shape* shape) {
                nullptr, nullptr);
   shape->palette = nullptr;
   shape->palette_entries = 0;
+  shape->trans_alpha = nullptr;
+  shape->trans_entries = 0;
   if (shape->colour_type == PNG_COLOR_TYPE_PALETTE) png_get_PLTE(png, info, &shape->palette, &shape->palette_entries);
+  png_color_16p trans_colour = nullptr;
+  shape->trans = png_get_tRNS(png, info, &shape->trans_alpha, &shape->trans_entries, &trans_colour) != 0;
   return true;
 }
 
-// Sets the transformations that give one index or three colour bytes a
-// pixel, then reads every row; false when libpng gave up.
+// Sets the transformations that give one index or four colour bytes (red,
+// green, blue, alpha) a pixel, then reads every row; false when libpng gave
+// up.
 bool read_rows(png_structp png, png_infop info, const png_shape* shape, png_bytepp rows, size_t row_bytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   if (shape->colour_type == PNG_COLOR_TYPE_PALETTE) {
     if (shape->depth < 8) png_set_packing(png);
   } else {
-    if (shape->colour_type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+    if (shape->depth == 16) png_set_strip_16(png);
     if (!(shape->colour_type & PNG_COLOR_MASK_COLOR)) {
       if (shape->depth < 8) png_set_expand_gray_1_2_4_to_8(png);
       png_set_gray_to_rgb(png);
     }
+    if (shape->trans) png_set_tRNS_to_alpha(png);
+    if (!(shape->colour_type & PNG_COLOR_MASK_ALPHA) && !shape->trans) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   }
   if (shape->interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -101,12 +112,11 @@ put_status libpng_refusal(const png_source& source) {
 // no more than this many bytes of rows (with room for the smallest files).
 uint64_t most_row_bytes_held(size_t size) { return 1032 * static_cast<uint64_t>(size) + 4096; }
 
-put_status check_shape(const png_shape& shape, size_t file_size) {
+put_status check_shape(const png_shape& shape, size_t file_size, const picture_size& wanted) {
   if (!picture_size_sensible(shape.width, shape.height))
     return put_status::refuse_f("absurd PNG size %u x %u", static_cast<unsigned>(shape.width),
                                      static_cast<unsigned>(shape.height));
-  if (shape.depth > 8)
-    return put_status::refuse_f("PNG of %d bits a channel: save it with 8", shape.depth);
+  if (!wanted.fits(shape.width, shape.height)) return refuse_size(shape.width, shape.height, wanted);
   if (shape.colour_type == PNG_COLOR_TYPE_PALETTE && shape.palette_entries < 1)
     return put_status::refuse("corrupt PNG: an indexed picture without a palette");
   const int channels = shape.colour_type == PNG_COLOR_TYPE_PALETTE ? 1
@@ -133,32 +143,72 @@ put_status check_indexes(const picture_file& out) {
   return {};
 }
 
+uint32_t read_be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Every chunk's declared length against the bytes after it, up to IEND:
+// libpng would otherwise take a claim of gigabytes at its word (and only
+// warn where it cannot hold it). A file that ends between chunks is left to
+// libpng, which says where.
+put_status check_chunks(std::span<const uint8_t> file) {
+  size_t at = 8;
+  while (file.size() - at >= 12) {
+    const uint32_t length = read_be32(file.data() + at);
+    char type[5] = {};
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t c = file[at + 4 + static_cast<size_t>(i)];
+      type[i] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? static_cast<char>(c) : '?';
+    }
+    const size_t left = file.size() - at - 12;
+    if (length > left)
+      return put_status::refuse_f("truncated PNG: its %s chunk at byte %zu claims %" PRIu32 " bytes, %zu follow it", type,
+                                  at, length, left);
+    if (std::memcmp(type, "IEND", 4) == 0) break;
+    at += 12 + size_t{length};
+  }
+  return {};
+}
+
+// The chunks libpng knows that a picture put back needs none of: skipped
+// unread, as unknown chunks are.
+constexpr png_byte ignored_chunks[] =
+    "bKGD\0cHRM\0cICP\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int ignored_chunk_count = sizeof ignored_chunks / 5;
+
 }  // namespace
 
 bool looks_like_png(std::span<const uint8_t> file) {
   return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0;
 }
 
-put_status read_png(std::span<const uint8_t> file, picture_file& out) {
+put_status read_png(std::span<const uint8_t> file, const picture_size& wanted, picture_file& out) {
   out = picture_file{};
   if (!looks_like_png(file)) return put_status::refuse("not a PNG file");
+  if (put_status s = check_chunks(file); !s.ok()) return s;
   png_source source{file.data(), file.size(), 0, false, {}};
   png_reader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
   if (reader.png) reader.info = png_create_info_struct(reader.png);
   if (!reader.png || !reader.info) return put_status::refuse("out of memory reading the PNG");
   png_set_read_fn(reader.png, &source, on_read);
-  png_set_chunk_malloc_max(reader.png, 8u << 20);
+  // The palette and tRNS are the largest chunks kept; nothing else is.
+  png_set_chunk_malloc_max(reader.png, 64u << 10);
+  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks, ignored_chunk_count);
 
   png_shape shape;
   if (!read_header(reader.png, reader.info, &shape)) return libpng_refusal(source);
-  if (put_status s = check_shape(shape, file.size()); !s.ok()) return s;
+  if (put_status s = check_shape(shape, file.size(), wanted); !s.ok()) return s;
 
   out.width = static_cast<int>(shape.width);
   out.height = static_cast<int>(shape.height);
   out.indexed = shape.colour_type == PNG_COLOR_TYPE_PALETTE;
-  for (int i = 0; i < shape.palette_entries && i < 256; ++i)
-    out.table.push_back(rgb{shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue});
+  out.alpha = shape.trans || (shape.colour_type & PNG_COLOR_MASK_ALPHA);
+  for (int i = 0; i < shape.palette_entries && i < 256; ++i) {
+    const uint8_t alpha = shape.trans_alpha && i < shape.trans_entries ? shape.trans_alpha[i] : 255;
+    out.table.push_back(rgba{shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue, alpha});
+  }
   out.pixels.resize(out.row_bytes() * static_cast<size_t>(out.height));
   std::vector<png_bytep> rows(static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y) rows[static_cast<size_t>(y)] = out.pixels.data() + y * out.row_bytes();

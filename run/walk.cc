@@ -73,7 +73,10 @@ static void list_not_opened(run_context* ctx, archive_consumer& consumer, const 
 // goes on, and notes it in `*not_listed`.
 static outcome walk_one(run_context* ctx, const char* path, archive_consumer& consumer,
                         archive_catalogue* catalogue, bool* not_listed) {
-  if (enter_archive(ctx, path, consumer.listing(), catalogue) == outcome::fail) {
+  const visit_lines lines = consumer.shows_lines_later() ? visit_lines::later
+                            : consumer.listing()         ? visit_lines::listing
+                                                         : visit_lines::console;
+  if (enter_archive(ctx, path, lines, catalogue) == outcome::fail) {
     if (!consumer.listing()) return outcome::fail;
     list_not_opened(ctx, consumer, path);
     *not_listed = true;
@@ -84,7 +87,7 @@ static outcome walk_one(run_context* ctx, const char* path, archive_consumer& co
     return outcome::go_on;
   }
   const outcome how = consumer.consume(ctx, *catalogue);
-  if (how == outcome::go_on) leave_archive(ctx, catalogue, consumer.listing());
+  if (how == outcome::go_on) leave_archive(ctx, catalogue, lines);
   return how;
 }
 

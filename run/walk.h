@@ -21,6 +21,10 @@ class archive_consumer {
   // An archive at `path` that cannot be opened, `why`: the listing lists it
   // and goes on (only a listing is asked).
   virtual void not_opened(run_context*, const char* /*path*/, const char* /*why*/) {}
+  // The consumer that shows each file's console line and damage itself once
+  // every file is read: the walk shows neither (and hands it the files no
+  // layout reads too, through unsupported).
+  virtual bool shows_lines_later() const { return false; }
 };
 
 // Walks the regular files that match `pattern` (DOS wildcards in its last

@@ -105,6 +105,15 @@ int cache_stream::seek(FILE* stream, int64_t offset, int origin) {
   return 0;
 }
 
+void cache_stream::read_at(FILE* stream, int64_t offset, std::span<uint8_t> out) {
+  constexpr size_t piece = 32768;
+  for (size_t done = 0; done < out.size(); done += piece) {
+    const size_t length = out.size() - done < piece ? out.size() - done : piece;
+    seek(stream, offset + static_cast<int64_t>(done), 0);
+    read_zero_filled(stream, out.data() + done, static_cast<uint16_t>(length));
+  }
+}
+
 int64_t cache_stream::tell(FILE* stream) { return is_cached(stream) ? state_.pos : system_.tell_file(stream); }
 
 int cache_stream::close(FILE* stream) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "platform/host/host.h"
 #include "platform/ml_ems.h"
@@ -49,6 +50,10 @@ class cache_stream {
   int seek(FILE* stream, int64_t offset, int origin);
 
   int64_t tell(FILE* stream);
+
+  // Reads out.size() bytes from `offset` on, of any length (in pieces the
+  // reads take), those past the archive's end as zero.
+  void read_at(FILE* stream, int64_t offset, std::span<uint8_t> out);
 
   // Closes the stream; closing the cached one releases the copy.
   int close(FILE* stream);

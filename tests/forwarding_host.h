@@ -30,8 +30,8 @@ class forwarding_host : public host {
   }
   int write(whole_file& file, const void* data, size_t size) override { return real_.write(file, data, size); }
   commit_end commit(whole_file& file, int* error) override { return real_.commit(file, error); }
-  int commit_together(std::span<whole_file* const> files, size_t* failed) override {
-    return real_.commit_together(files, failed);
+  together_report commit_together(std::span<whole_file* const> files) override {
+    return real_.commit_together(files);
   }
   void discard(whole_file& file) override { real_.discard(file); }
   int cut_back(whole_file& file, int64_t length) override { return real_.cut_back(file, length); }

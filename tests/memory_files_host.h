@@ -55,17 +55,20 @@ class memory_files_host : public forwarding_host {
     on_placed(made.path, made.bytes);
     return commit_end::placed;
   }
-  int commit_together(std::span<whole_file* const> list, size_t* failed) override {
+  together_report commit_together(std::span<whole_file* const> list) override {
+    together_report report;
     for (size_t i = 0; i < list.size(); ++i) {
       if (!find(*list[i])) {
-        *failed = i;
+        report.failed = i;
+        report.error = EBADF;
         for (whole_file* f : list) forget(*f);
-        return EBADF;
+        return report;
       }
     }
     int ignored = 0;
     for (whole_file* f : list) commit(*f, &ignored);
-    return 0;
+    report.done = true;
+    return report;
   }
   void discard(whole_file& file) override { forget(file); }
 

@@ -33,7 +33,7 @@ static bool pictures_before(const view_session& s, int at) {
 }
 
 static void leave_open(run_context* ctx, view_session* s) {
-  leave_archive(ctx, &s->catalogue, false);
+  leave_archive(ctx, &s->catalogue, visit_lines::console);
   s->open = false;
 }
 
@@ -57,7 +57,7 @@ outcome view_archives(run_context* ctx, const std::vector<std::string>& paths, v
       how = entering{1, false, false};
       std::memcpy(carried, at_start, sizeof carried);
     }
-    if (enter_archive(ctx, paths[static_cast<size_t>(at)].c_str(), false, &s->catalogue) == outcome::fail)
+    if (enter_archive(ctx, paths[static_cast<size_t>(at)].c_str(), visit_lines::console, &s->catalogue) == outcome::fail)
       return outcome::fail;
     s->open = s->catalogue.layout != nullptr;
     const int count = s->open ? static_cast<int>(s->catalogue.pictures.size()) : 0;

@@ -195,3 +195,11 @@ bool dos_find_folder(host& system, const char* dos_path, char* found, size_t cap
   std::strcpy(found + prefix, chosen);
   return true;
 }
+
+bool dos_list_folder(host& system, const char* dos_path, std::vector<folder_entry>* entries, int* error) {
+  if (!system.list_folder(*dos_path ? dos_path : ".", entries, error)) return false;
+  std::erase_if(*entries, [](const folder_entry& e) { return e.name.find('\\') != std::string::npos; });
+  std::sort(entries->begin(), entries->end(),
+            [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
+  return true;
+}

@@ -54,3 +54,9 @@ bool dos_name_matches(const char* pattern, const char* name);
 // folder), ENOTDIR (the name given is a file or device), ENAMETOOLONG, or why
 // the folder above could not be read.
 bool dos_find_folder(host& system, const char* dos_path, char* found, size_t cap, int* error);
+
+// Every entry of the folder at `dos_path` (DOS form; "" the current folder),
+// read once, "." and ".." left out, as are names that hold a backslash (as
+// the search leaves them out), in ascending byte order. False with *error
+// set where the folder cannot be read.
+bool dos_list_folder(host& system, const char* dos_path, std::vector<folder_entry>* entries, int* error);

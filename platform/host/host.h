@@ -83,6 +83,16 @@ struct folder_lock {
 // the console's control handler on Windows.
 using ending_hook = void (*)(void* context);
 
+// What putting a set of whole files in place together did.
+struct together_report {
+  bool done = false;       // every file is in its place; what stood there is gone
+  size_t failed = 0;       // else: the file that could not be put in place
+  int error = 0;           // and why
+  size_t in_place = 0;     // files before it that were in place, and were put back
+  size_t not_put_back = 0; // of those, the ones that could not be: they hold the new file
+  size_t first_not_put_back = 0;
+};
+
 // How commit ended a whole file.
 enum class commit_end {
   placed,       // renamed over its name, whole
@@ -148,9 +158,9 @@ class host {
   // its folder) before the first rename: where one rename fails, those put
   // in place are undone (the files they replaced kept under hidden names
   // until all are in place), so each name holds its old file or every name
-  // its new one. 0, or the error, with `*failed` the file whose rename
-  // failed; all the files are ended either way.
-  virtual int commit_together(std::span<whole_file* const> files, size_t* failed) = 0;
+  // its new one; the report says which failed, why, and what could not be
+  // put back. All the files are ended either way.
+  virtual together_report commit_together(std::span<whole_file* const> files) = 0;
   // Removes the file unplaced.
   virtual void discard(whole_file& file) = 0;
   // Cuts the file back to its first `length` bytes (a trace's whole lines);

@@ -282,18 +282,29 @@ bool move_aside(int dir, const char* name, char* aside, name_tags& tags, int* er
 }
 
 // Puts back what the renames of `done` changed: each new file removed from
-// its name, the old one (if any) renamed back.
-void undo(std::vector<placing>& done) {
-  for (auto p = done.rbegin(); p != done.rend(); ++p) {
-    const char* name = ending_final_name(p->state->held);
-    if (p->placed) unlinkat(p->dir, name, 0);
-    if (p->had_old) renameat(p->dir, p->aside, p->dir, name);
+// its name, the old one (if any) renamed back; what could not be goes to
+// the report.
+void undo(std::vector<placing>& done, size_t first, together_report* report) {
+  for (size_t i = done.size(); i-- > 0;) {
+    placing& p = done[i];
+    const char* name = ending_final_name(p.state->held);
+    bool back = true;
+    if (p.had_old) {
+      back = renameat(p.dir, p.aside, p.dir, name) == 0;
+    } else if (p.placed) {
+      back = unlinkat(p.dir, name, 0) == 0;
+    }
+    if (!back) {
+      ++report->not_put_back;
+      report->first_not_put_back = first + i;
+    }
   }
 }
 
 }  // namespace
 
-int posix_host::commit_together(std::span<whole_file* const> files, size_t* failed) {
+together_report posix_host::commit_together(std::span<whole_file* const> files) {
+  together_report report;
   // Every file whole on disk, and its folder, before the first rename: a
   // power loss leaves the old set, never a new name on an empty file.
   int error = 0;
@@ -303,16 +314,17 @@ int posix_host::commit_together(std::span<whole_file* const> files, size_t* fail
     else if (s->error != 0) error = s->error;
     else if (fsync(s->fd) != 0 || close(s->fd) != 0) error = errno;
     if (s && error == 0) s->fd = -1;
-    if (error != 0) *failed = i;
+    if (error != 0) report.failed = i;
   }
   for (size_t i = 0; i < files.size() && error == 0; ++i)
     if (fsync(files[i]->state->dir_fd) != 0 && errno != EINVAL) {
       error = errno;
-      *failed = i;
+      report.failed = i;
     }
   if (error != 0) {
     for (whole_file* f : files) forget(*f, true);
-    return error;
+    report.error = error;
+    return report;
   }
 
   std::vector<placing> done;
@@ -323,24 +335,29 @@ int posix_host::commit_together(std::span<whole_file* const> files, size_t* fail
       placing p;
       p.state = files[i]->state;
       p.dir = p.state->dir_fd;
-      const int dir = p.dir;
       const char* name = ending_final_name(p.state->held);
-      p.had_old = move_aside(dir, name, p.aside, tags_, &error);
-      if (error == 0 && renameat(dir, ending_temp_name(p.state->held), dir, name) != 0) error = errno;
+      p.had_old = move_aside(p.dir, name, p.aside, tags_, &error);
+      if (error == 0 && renameat(p.dir, ending_temp_name(p.state->held), p.dir, name) != 0) error = errno;
       p.placed = error == 0;
-      done.push_back(p);
       if (error != 0) {
-        *failed = i;
-        undo(done);
+        // The one that failed: its old file, moved aside, goes back too.
+        if (p.had_old) renameat(p.dir, p.aside, p.dir, name);
+        report.failed = i;
+        report.in_place = done.size();
+        undo(done, 0, &report);
         break;
       }
+      done.push_back(p);
     }
     for (whole_file* f : files) forget(*f, error != 0);
   }
-  if (error != 0) return error;
-  for (const placing& p : done) {
-    if (p.had_old) unlinkat(p.dir, p.aside, 0);
+  if (error != 0) {
+    report.error = error;
+    return report;
   }
+  for (const placing& p : done)
+    if (p.had_old) unlinkat(p.dir, p.aside, 0);
   for (const placing& p : done) fsync(p.dir);
-  return 0;
+  report.done = true;
+  return report;
 }

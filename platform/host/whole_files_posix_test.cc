@@ -247,16 +247,19 @@ TEST_F(WholeFiles, CommitTogetherPlacesAllOrNone) {
         if (n.rfind(prefix, 0) == 0) fs::remove(folder + "/" + n);
     }
     std::vector<whole_file*> set = {&files[0], &files[1], &files[2]};
-    size_t failed = 99;
-    const int error = system_.commit_together(set, &failed);
+    const together_report report = system_.commit_together(set);
     if (failing < 0) {
-      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(report.done);
+      EXPECT_EQ(report.error, 0);
       EXPECT_EQ(read(paths[0]), "new A");
       EXPECT_EQ(read(paths[1]), "new B");
       EXPECT_EQ(read(paths[2]), "new C");
     } else {
-      EXPECT_EQ(error, ENOENT);
-      EXPECT_EQ(failed, static_cast<size_t>(failing));
+      EXPECT_FALSE(report.done);
+      EXPECT_EQ(report.error, ENOENT);
+      EXPECT_EQ(report.failed, static_cast<size_t>(failing));
+      EXPECT_EQ(report.in_place, static_cast<size_t>(failing)) << "those before it, put back";
+      EXPECT_EQ(report.not_put_back, 0u);
       EXPECT_EQ(read(paths[0]), "old A");
       EXPECT_EQ(read(paths[1]), "old B");
       EXPECT_FALSE(fs::exists(paths[2]));
@@ -280,9 +283,9 @@ TEST_F(WholeFiles, CommitTogetherStopsAtAFileThatWasNotWritten) {
     EXPECT_EQ(system_.write(second, big.data(), big.size()), EFBIG);
   }
   std::vector<whole_file*> set = {&first, &second};
-  size_t failed = 99;
-  EXPECT_EQ(system_.commit_together(set, &failed), EFBIG);
-  EXPECT_EQ(failed, 1u);
+  const together_report report = system_.commit_together(set);
+  EXPECT_EQ(report.error, EFBIG);
+  EXPECT_EQ(report.failed, 1u);
   EXPECT_EQ(read(a), "old A");
   EXPECT_EQ(names(), (std::set<std::string>{"A.DAT", "BG00.bmp"}));
 }

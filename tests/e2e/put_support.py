@@ -65,6 +65,16 @@ def refused_stderr(lines):
     return "".join("datvista: %s\n" % line for line in list(lines) + [end]).encode()
 
 
+def fresh_folder(work, name, files=None):
+    """The folder `name` under `work`, made anew, holding `files` (name: bytes)."""
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    for file, data in (files or {}).items():
+        write(os.path.join(folder, file), data)
+    return folder
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -113,3 +123,69 @@ def tim(bits, units, rows, tables, seed, special_colours=()):
     pixels = rng.randbytes(units * 2 * rows)
     head = struct.pack("<IIIHHHH", 0x10, 8 if bits == 4 else 9, 12 + len(clut), 0, 480, entries, tables)
     return head + clut + struct.pack("<IHHHH", 12 + len(pixels), 0, 0, units, rows) + pixels
+
+
+def rgb_of(image):
+    """A picture's pixels as (r, g, b), transparent ones (alpha 0) as black,
+    as the converter shows them."""
+    if image.mode in ("RGBA", "LA") or (image.mode == "P" and "transparency" in image.info):
+        rgba = image.convert("RGBA")
+        return [(0, 0, 0) if a == 0 else (r, g, b) for r, g, b, a in rgba.getdata()]
+    return list(image.convert("RGB").getdata())
+
+
+def reordered(image, seed):
+    """An indexed picture with its palette's entries in another order, its
+    pixels the same colours: as editors that sort or rebuild a palette save it."""
+    palette = image.getpalette()[:768]
+    order = list(range(len(palette) // 3))
+    random.Random(seed).shuffle(order)
+    place = {old: new for new, old in enumerate(order)}
+    out = Image.new("P", image.size)
+    out.putpalette([c for old in order for c in palette[3 * old:3 * old + 3]])
+    out.putdata([place[p] for p in image.getdata()])
+    return out
+
+
+def shrunk(image):
+    """An indexed picture whose palette holds only the colours its pixels
+    show, each once, in the order met: as ImageMagick writes one."""
+    rgb = image.convert("RGB")
+    colours = []
+    seen = {}
+    for c in rgb.getdata():
+        if c not in seen:
+            seen[c] = len(colours)
+            colours.append(c)
+    out = Image.new("P", image.size)
+    out.putpalette([v for c in colours for v in c])
+    out.putdata([seen[c] for c in rgb.getdata()])
+    return out
+
+
+def quantized(image):
+    """The picture's colours given a palette made anew by PIL's quantizer."""
+    return image.convert("RGB").quantize(256)
+
+
+def table_words(archive_bytes, entry):
+    """A picture's colour table as the archive holds it, from its manifest entry."""
+    count = 16 if entry["bits"] == 4 else 256
+    return list(struct.unpack_from("<%dH" % count, archive_bytes, entry["clut"]))
+
+
+def exported(bmp_path, words):
+    """The picture as an indexed PNG at the archive's height: its whole table
+    widened as -c widens it, alpha 0 for the entries 0x0000 (tRNS)."""
+    with Image.open(bmp_path) as image:
+        native = halved(image)
+    native.putpalette([widen((w >> s) & 31) for w in words for s in (0, 5, 10)])
+    native.info["transparency"] = bytes(0 if w == 0 else 255 for w in words)
+    return native
+
+
+def save(image, path, **options):
+    """Saves an image as its name says, keeping an indexed image's tRNS."""
+    if image.mode == "P" and "transparency" in image.info and path.endswith(".png"):
+        options.setdefault("transparency", image.info["transparency"])
+    image.save(path, **options)

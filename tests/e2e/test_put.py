@@ -11,8 +11,10 @@ import resource
 import shutil
 import signal
 import struct
+import subprocess
 import time
 import unittest
+import zlib
 
 import convert_support
 import e2e_util
@@ -194,7 +196,8 @@ class Edits(unittest.TestCase):
             image.save(os.path.join(self.edited, "JUKE00.bmp"))
             pixels = list(image.getdata())
         shutil.copy(self.original("JUKE01.bmp"), self.edited)
-        again = self.put_back(["JUKE00.bmp", "JUKE01.bmp"], {"JUKE.DAT": "2 files: 1 picture replaced"})
+        again = self.put_back(["JUKE00.bmp", "JUKE01.bmp"], {
+            "JUKE.DAT": "2 files: 1 picture replaced; JUKE01.bmp and JUKE02.bmp change with it"})
         for name in ("JUKE00.bmp", "JUKE01.bmp", "JUKE02.bmp"):
             with Image.open(os.path.join(again, name)) as image:
                 self.assertEqual(list(image.getdata()), pixels, name)
@@ -217,22 +220,22 @@ class Edits(unittest.TestCase):
         # The colour file as -c wrote it: the table's change wins, as it
         # does over an unchanged indexed file.
         unchanged.save(os.path.join(self.edited, "HITO01.png"))
-        again = self.put_back(["HITO00.bmp", "HITO01.png"],
-                              {"HITO.DAT": "2 files: 1 picture replaced, 1 colour table (1 entry) changed"})
+        again = self.put_back(["HITO00.bmp", "HITO01.png"], {
+            "HITO.DAT": "2 files: 1 picture replaced, 1 colour table (1 entry) changed; HITO01.bmp changes with it"})
         with Image.open(os.path.join(again, "HITO01.bmp")) as image, Image.open(self.original("HITO01.bmp")) as was:
             self.assertEqual(list(image.getdata()), list(was.getdata()), "the same indexes")
         # An edited colour file that still shows the old colour where the
-        # table changes it cannot be had: both files are refused.
+        # table changes it: that colour takes an entry that only repeated
+        # another (both pictures have their files), and both show what their
+        # files show.
         unchanged.paste(table[0], (0, 0, 2, 2))
         unchanged.save(os.path.join(self.edited, "HITO01.png"))
-        x, y = next((x, y) for y in range(0, 256, 2) for x in range(256) if unchanged.getpixel((x, y)) == old)
-        done = put(self.work, "in/*.DAT", "edited", "out")
-        self.assertEqual(done.stderr.decode(), refused_stderr([
-            "edited/HITO01.png: pixel (%d, %d) is #%02x%02x%02x, a colour the picture's colour table does not hold "
-            "once HITO00.bmp changes the colour table the pictures share" % ((x, y) + old),
-            "edited/HITO00.bmp: changes colours of the table it shares with HITO01.png, whose pixels show them as "
-            "they were"]).decode())
-        self.assertEqual(done.returncode, 1)
+        again = self.put_back(["HITO00.bmp", "HITO01.png"], {
+            "HITO.DAT": "2 files: 2 pictures replaced, 1 colour table (2 entries) changed"})
+        for name in ("HITO00.bmp", "HITO01.png"):
+            self.assertEqual(support.colours(os.path.join(again, name[:-4] + ".bmp")),
+                             support.colours(os.path.join(self.edited, name)), name)
+        self.check_others_alone(again, {"HITO00.bmp", "HITO01.bmp"})
 
 
 def widen(v):
@@ -259,11 +262,7 @@ class Refusals(unittest.TestCase):
 
     def put_files(self, files):
         """--put of `files` (name: bytes) alone in a fresh picture folder."""
-        folder = os.path.join(self.work, "edited")
-        shutil.rmtree(folder, ignore_errors=True)
-        os.mkdir(folder)
-        for name, data in files.items():
-            write(os.path.join(folder, name), data)
+        support.fresh_folder(self.work, "edited", files)
         return put(self.work, "in/*.DAT", "edited", "out")
 
     def check_refused(self, files, problems):
@@ -282,9 +281,10 @@ class Refusals(unittest.TestCase):
         bmp = read(self.original("BG00.bmp"))
         rle = bytearray(bmp)
         rle[30] = 1  # BI_RLE8
+        two_bits = bytearray(bmp)
+        two_bits[28] = 2
         with self.image("BG00.bmp") as image:
             small = self.saved(image.resize((64, 28)))
-            one_bit = self.saved(image.convert("1"))
             rows = image.copy()
             rows.putpixel((5, 7), (rows.getpixel((5, 7)) + 1) % 256)
             differing_rows = self.saved(rows)
@@ -292,30 +292,45 @@ class Refusals(unittest.TestCase):
             unknown.putpixel((8, 4), (1, 2, 3))
             unknown.putpixel((8, 5), (1, 2, 3))
             unknown_colour = self.saved(unknown, "PNG")
+        new = (widen(3), widen(29), widen(17))
+        with self.image("HITO00.bmp") as image:
+            painted = image.convert("RGB")
+            painted.paste(new, (8, 4, 10, 6))
+            new_colour = self.saved(painted, "PNG")
         with self.image("ITEM00.bmp") as image:
             sixteen = image.copy()
-            # An 8-bit file of 256 colours, as editors save a 16-colour one.
+            # An 8-bit file of 256 colours, as editors save a 16-colour one,
+            # with a pixel of a colour past the 16: every entry is in use.
             palette = sixteen.getpalette()
             sixteen.putpalette(palette + [0] * (768 - len(palette)))
             sixteen.putpixel((3, 0), 16)
             sixteen.putpixel((3, 1), 16)
             index_16 = self.saved(sixteen)
+        no_entry = ("ITEM00.bmp: pixel (3, 0) is #000000, a colour the picture's colour table does not hold, and no "
+                    "entry is free for it (1 new colour, 0 free entries): its pixels use the others; use colours the "
+                    "table holds, or keep the palette's order to change entries in place")
         cases = [
             ("size", {"BG00.bmp": small},
              ["BG00.bmp: is 64 x 28: this picture takes 640 x 288 (as converted, each row twice) or 640 x 144"]),
-            ("depth", {"BG00.bmp": one_bit},
-             ["BG00.bmp: 1-bit BMP: 4- and 8-bit indexed and 24- and 32-bit colour BMPs are read"]),
-            ("index 16 in a 4-bit picture", {"ITEM00.bmp": index_16},
-             ["ITEM00.bmp: pixel (3, 0) has index 16: a 16-colour picture takes indexes 0 to 15"]),
-            ("an unknown colour", {"BG00.png": unknown_colour},
-             ["BG00.png: pixel (8, 4) is #010203, a colour the picture's colour table does not hold"]),
+            ("depth", {"BG00.bmp": bytes(two_bits)},
+             ["BG00.bmp: 2-bit BMP: 1-, 4- and 8-bit indexed and 16-, 24- and 32-bit colour BMPs are read"]),
+            ("a colour no entry is free for", {"ITEM00.bmp": index_16}, [no_entry]),
+            ("a colour no entry of a shared table is free for", {"HITO00.png": new_colour},
+             ["HITO00.png: pixel (8, 4) is #%02x%02x%02x, a colour the picture's colour table does not hold, and no entry "
+              "is free for it (1 new colour, 0 free entries): the table is shared with HITO01.bmp, whose pixels use "
+              "the other entries; keep the palette's order to change entries in place (HITO01.bmp then shows the "
+              "change too), or use colours the table holds, or give the file of HITO01.bmp too, so that entries "
+              "that repeat others can be freed" % new]),
             ("rows of a pair differ", {"BG00.bmp": differing_rows},
              ["BG00.bmp: row 7 differs from row 6: in a 640 x 288 picture each pair of rows must be alike "
               "(a 640 x 144 one is taken too)"]),
             ("ambiguous names", {"BG00.bmp": bmp, "BG00.png": unknown_colour},
              ["BG00.bmp: BG00.png is there too: keep one of the two"]),
+            ("names that differ in case only", {"BG00.bmp": bmp, "bg00.bmp": bmp},
+             ["BG00.bmp: bg00.bmp is there too: keep one of the two"]),
             ("a compressed BMP", {"BG00.bmp": bytes(rle)},
-             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed"]),
+             ["BG00.bmp: RLE-compressed BMP (RLE8): save it uncompressed (GIMP: untick Run-Length Encoded in its "
+              "BMP export; ImageMagick: -compress None)"]),
             ("a truncated file", {"BG00.bmp": bmp[:len(bmp) // 2]},
              ["BG00.bmp: truncated BMP: its pixels end at byte %d, the file has %d" % (len(bmp), len(bmp) // 2)]),
             ("neither BMP nor PNG", {"BG00.bmp": b"GIF89a" + bytes(100)},
@@ -324,7 +339,7 @@ class Refusals(unittest.TestCase):
              None),
             ("each problem its line", {"BG00.bmp": small, "ITEM00.bmp": index_16},
              ["BG00.bmp: is 64 x 28: this picture takes 640 x 288 (as converted, each row twice) or 640 x 144",
-              "ITEM00.bmp: pixel (3, 0) has index 16: a 16-colour picture takes indexes 0 to 15"]),
+              no_entry]),
         ]
         for what, files, problems in cases:
             with self.subTest(what):
@@ -451,6 +466,144 @@ class Arguments(unittest.TestCase):
         self.assertEqual(read(os.path.join(self.work, "out", "ITEM.DAT")), read(os.path.join(self.work, "in", "ITEM.DAT")))
 
 
+@unittest.skipUnless(Image, "python3-pil is not installed")
+class PictureNames(unittest.TestCase):
+    """A picture's file is found without regard to letter case; a file that
+    names no picture is told, and nothing is written."""
+
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = e2e_util.scratch_dir(cls, "put-")
+        convert_support.generate(os.path.join(cls.work, "in"), "HITO.DAT,ITEM.DAT,MEMO.DAT")
+        support.convert(cls.work, "in/*.DAT", "pics")
+
+    def folder_of(self, files):
+        support.fresh_folder(self.work, "edited", files)
+        support.fresh_folder(self.work, "out")
+
+    def edited(self, name, kind="BMP"):
+        with Image.open(os.path.join(self.work, "pics", name)) as image:
+            image.paste(1, (0, 0, 8, 8))
+            path = os.path.join(self.work, "saved")
+            image.save(path, kind)
+        return read(path)
+
+    def test_names_match_without_regard_to_case(self):
+        self.folder_of({"memo05.bmp": self.edited("MEMO05.bmp"), "ITEM03.PNG": self.edited("ITEM03.bmp", "PNG")})
+        done = put(self.work, "in/*.DAT", "edited", "out")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, put_stdout([
+            archive_line("HITO.DAT", "no files: nothing changed"),
+            archive_line("ITEM.DAT", "1 file: 1 picture replaced"),
+            archive_line("MEMO.DAT", "1 file: 1 picture replaced; MEMO06.bmp changes with it")]))
+
+    def test_files_that_name_no_picture_are_told_and_nothing_is_written(self):
+        hito = self.edited("HITO00.bmp")
+        self.folder_of({"HITO00-edited.bmp": hito, "MEMO05.bmp.png": hito, "HITO00.xcf": b"gimp", "HITO.txt": b"notes",
+                        ".HITO00.bmp": hito, "BG00.bmp": hito, "notes.png": hito, "MEMO03.bmp": self.edited("MEMO03.bmp")})
+        done = put(self.work, "in/*.DAT", "edited", "out")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "".join("datvista: %s\n" % line for line in [
+            "edited/HITO00-edited.bmp: no picture of that name in HITO.DAT (HITO00.bmp?)",
+            "edited/HITO00.xcf: not read: the file of HITO00 is HITO00.bmp or HITO00.png (BMP or PNG)",
+            "edited/MEMO05.bmp.png: no picture of that name in MEMO.DAT (MEMO05.png?)",
+            "edited: 2 files name no picture of an archive the pattern matched, not read: BG00.bmp and notes.png",
+            "--put: 3 problems: no archive written"]))
+        self.assertEqual(done.stdout, put_stdout([
+            archive_line("HITO.DAT", "no files: nothing written"), archive_line("ITEM.DAT", "no files: nothing written"),
+            archive_line("MEMO.DAT", "1 file: nothing written")]))
+        self.assertEqual(names_in(os.path.join(self.work, "out")), [])
+
+    def test_files_of_no_archive_the_pattern_matched_are_told_once(self):
+        self.folder_of({"HITO00.bmp": self.edited("HITO00.bmp"), "MEMO03.bmp": b"x", "MEMO05.png": b"x", "ITEM00.bmp": b"x"})
+        done = put(self.work, "in/HITO.DAT", "edited", "out")
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stderr, b"datvista: edited: 3 files name no picture of an archive the pattern matched, "
+                                      b"not read: ITEM00.bmp, MEMO03.bmp and MEMO05.png\n")
+        self.assertEqual(done.stdout, put_stdout([archive_line("HITO.DAT", "1 file: 1 picture replaced")]))
+
+    def test_folders_are_found_as_the_output_folder_of_c_is(self):
+        os.makedirs(os.path.join(self.work, "Touched"), exist_ok=True)
+        write(os.path.join(self.work, "Touched", "ITEM03.bmp"), self.edited("ITEM03.bmp"))
+        out = os.path.join(self.work, "Copies")
+        shutil.rmtree(out, ignore_errors=True)
+        os.mkdir(out)
+        done = put(self.work, "in/ITEM.DAT", "touched", "copies/")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout, put_stdout([archive_line("ITEM.DAT", "1 file: 1 picture replaced")]))
+        self.assertEqual(names_in(out), ["ITEM.DAT"])
+
+
+class Paths(unittest.TestCase):
+    """Paths at the host's limits: refused with the path message, or taken."""
+
+    def setUp(self):
+        self.work = e2e_util.scratch_dir(self, "put-")
+        e2e_util.generate(os.path.join(self.work, "in"), ["ITEM.DAT"])
+        os.mkdir(os.path.join(self.work, "out"))
+
+    def test_a_picture_folder_whose_files_pass_the_path_limit_is_refused(self):
+        # Folders nested below the work folder, made one at a time: the whole
+        # path passes the limit, the folder's own name (relative) does not.
+        parts = ["p" * 200] * 20
+        fd = os.open(self.work, os.O_RDONLY)
+        for part in parts:
+            os.mkdir(part, dir_fd=fd)
+            inner = os.open(part, os.O_RDONLY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        os.close(fd)
+        pictures = "/".join(parts) + "/" + "q" * 70
+        fd = os.open(self.work, os.O_RDONLY)
+        os.mkdir(pictures, dir_fd=fd)
+        os.close(fd)
+        self.assertGreater(len(pictures) + 1 + len("ITEM00.bmp"), 4095)
+        done = put(self.work, "in/ITEM.DAT", pictures, "out")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, e2e_util.error_line(pictures, errno.ENAMETOOLONG))
+        self.assertEqual(done.stdout, support.BANNER + b"\n" + e2e_util.console_bytes(e2e_util.PATH_TOO_LONG) + b"\n")
+        shutil.rmtree(os.path.join(self.work, parts[0]))
+
+    def test_an_archive_name_near_the_name_limit_is_put_back(self):
+        # The base name chooses the layout; the name is 250 bytes, the fresh
+        # name of its copy is cut to stay within 255.
+        name = "ITEM." + "x" * 245
+        os.rename(os.path.join(self.work, "in", "ITEM.DAT"), os.path.join(self.work, "in", name))
+        os.mkdir(os.path.join(self.work, "pics"))
+        done = put(self.work, "in/ITEM.*", "pics", "out")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(names_in(os.path.join(self.work, "out")), [name])
+        self.assertEqual(read(os.path.join(self.work, "out", name)), read(os.path.join(self.work, "in", name)))
+
+
+class ChunkBomb(unittest.TestCase):
+    """A PNG chunk that claims gigabytes costs nothing: refused unread."""
+
+    def test_ten_files_claiming_two_gigabytes_each(self):
+        work = e2e_util.scratch_dir(self, "put-")
+        e2e_util.generate(os.path.join(work, "in"), ["HITO.DAT"])
+        os.mkdir(os.path.join(work, "out"))
+        os.mkdir(os.path.join(work, "pics"))
+        ihdr = struct.pack(">II", 4, 4) + bytes([8, 2, 0, 0, 0])
+        bomb = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", len(ihdr)) + b"IHDR" + ihdr +
+                struct.pack(">I", zlib.crc32(b"IHDR" + ihdr)) + struct.pack(">I", 0x7FFFFFF0) + b"tEXtkey\0value\0")
+        self.assertEqual(len(bomb), 51)
+        for n in range(10):
+            write(os.path.join(work, "pics", "HITO%02d.png" % n), bomb)
+        proc = support.start_put(work, "in/HITO.DAT", "pics", "out")
+        started = time.monotonic()
+        _, _, usage = os.wait4(proc.pid, 0)
+        elapsed = time.monotonic() - started
+        stderr = proc.stderr.read().decode()
+        self.assertEqual(stderr.splitlines()[0], "datvista: pics/HITO00.png: truncated PNG: its tEXt chunk at byte 33 "
+                                                 "claims 2147483632 bytes, 6 follow it")
+        self.assertEqual(len(stderr.splitlines()), 11)
+        self.assertLess(usage.ru_maxrss, 512 * 1024, "peak memory in KB: the archive's, not the chunks'")
+        self.assertLess(elapsed, 60)
+
+
 class WholeOrNothing(unittest.TestCase):
     """A copy that cannot be written whole leaves none, nor any temporary file."""
 
@@ -494,6 +647,29 @@ class WholeOrNothing(unittest.TestCase):
         self.assertEqual(done.stderr, e2e_util.error_line("full/BG.DAT", errno.ENOSPC))
         self.assertTrue(done.stdout.endswith(support.CANNOT_WRITE), done.stdout)
         self.assertEqual(names_in(out), [])
+
+    def test_a_rename_that_fails_half_way_puts_back_the_copies_in_place(self):
+        # ITEM.DAT's name in the output folder is a mount point: renaming its
+        # copy over it fails once BG.DAT's copy is in place, which is put
+        # back, the old BG.DAT under its name again.
+        if os.geteuid() != 0 or shutil.which("mount") is None:
+            self.skipTest("a bind mount needs root, or a user namespace (unshare) where none is root")
+        out = self.fresh_out()
+        write(os.path.join(out, "BG.DAT"), b"the old BG")
+        mounted = os.path.join(self.work, "mounted")
+        write(mounted, b"mounted")
+        write(os.path.join(out, "ITEM.DAT"), b"")
+        if subprocess.run(["mount", "--bind", mounted, os.path.join(out, "ITEM.DAT")], capture_output=True).returncode:
+            self.skipTest("this machine lets no file be bind-mounted")
+        self.addCleanup(subprocess.run, ["umount", "-l", os.path.join(out, "ITEM.DAT")])
+        done = put(self.work, "in/*.DAT", "pics", "out")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stderr.decode(), "datvista: out/ITEM.DAT: %s: nothing written (the copy already in place, "
+                         "out/BG.DAT, was put back as it was)\n" % os.strerror(errno.EBUSY))
+        self.assertTrue(done.stdout.endswith(support.CANNOT_WRITE), done.stdout)
+        self.assertEqual(names_in(out), ["BG.DAT", "ITEM.DAT"], "no copy and no hidden file")
+        self.assertEqual(read(os.path.join(out, "BG.DAT")), b"the old BG")
+        self.assertEqual(read(os.path.join(out, "ITEM.DAT")), b"mounted")
 
     def test_a_signal_during_the_writing_leaves_nothing(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

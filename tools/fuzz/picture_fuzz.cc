@@ -10,10 +10,11 @@
 // archive holds, and the seed of its table and current pixels.
 //
 // Checked beyond the sanitizers: a file read is whole and consistent; a
-// mapping gives indexes the picture's table holds, the file's colours for a
-// colour file and the file's indexes for an indexed one; mapping the file
-// again onto the result changes nothing; nothing past the bytes held
-// changes; packing and unpacking give the indexes back.
+// mapping gives indexes the picture's table holds, each showing the file's
+// colour at its pixel (the file's indexes where its palette is taken in
+// place); a pixel whose colour is unchanged keeps its index and its entry
+// (mapped by colour); mapping the file again onto the result changes nothing; nothing
+// past the bytes held changes; packing and unpacking give the indexes back.
 
 #include <zlib.h>
 
@@ -28,6 +29,7 @@
 #include "put/picture_read.h"
 #include "put/png_reader.h"
 #include "put/ps_colour.h"
+#include "tools/fuzz/picture_files.h"
 
 namespace {
 
@@ -40,37 +42,9 @@ void check(bool holds, const char* what) {
   if (!holds) fail(what);
 }
 
-uint32_t read_be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void write_be32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
-// Every whole chunk of a PNG gets the checksum of its type and data.
-void fix_checksums(std::vector<uint8_t>& file) {
-  size_t at = 8;
-  while (at + 12 <= file.size()) {
-    const uint32_t length = read_be32(&file[at]);
-    if (length > file.size() - at - 12) break;
-    const uLong crc = crc32(0, &file[at + 4], static_cast<uInt>(length + 4));
-    write_be32(&file[at + 8 + length], static_cast<uint32_t>(crc));
-    at += 12 + length;
-  }
-}
-
-void append_chunk(std::vector<uint8_t>& file, const char* type, const uint8_t* data, size_t size) {
-  const size_t at = file.size();
-  file.resize(at + 12 + size);
-  write_be32(&file[at], static_cast<uint32_t>(size));
-  std::memcpy(&file[at + 4], type, 4);
-  if (size) std::memcpy(&file[at + 8], data, size);
-  write_be32(&file[at + 8 + size], static_cast<uint32_t>(crc32(0, &file[at + 4], static_cast<uInt>(size + 4))));
-}
+using picture_files::append_chunk;
+using picture_files::fix_checksums;
+using picture_files::write_be32;
 
 // A PNG from fields: width, height (a byte each, plus 1), colour type and
 // depth (a byte each, picked from the valid values), interlace, palette
@@ -129,11 +103,12 @@ struct archive_picture {
 // the first of them into the table, so that colour files can map.
 void table_from_colours(picture_file& f, std::vector<uint16_t>& table) {
   size_t filled = 0;
-  for (size_t i = 0; i < f.pixels.size(); i += 3) {
+  for (size_t i = 0; i < f.pixels.size(); i += 4) {
     const rgb c = widen_ps_colour(ps_colour_for(rgb{f.pixels[i], f.pixels[i + 1], f.pixels[i + 2]}, 0));
     f.pixels[i] = c.r;
     f.pixels[i + 1] = c.g;
     f.pixels[i + 2] = c.b;
+    f.pixels[i + 3] = f.pixels[i + 3] < 128 ? 0 : 255;
     bool held = false;
     for (size_t k = 0; k < filled && !held; ++k) held = widen_ps_colour(table[k]) == c;
     if (!held && filled < table.size()) table[filled++] = ps_colour_for(c, 0);
@@ -151,7 +126,7 @@ bool choose_picture(picture_file& f, uint8_t choice, uint8_t seed, archive_pictu
   for (uint16_t& c : a.table) c = static_cast<uint16_t>(n.next());
   // Some pictures take their table from the file's colours.
   if (choice & 4 && f.indexed)
-    for (size_t i = 0; i < a.table.size() && i < f.table.size(); ++i) a.table[i] = ps_colour_for(f.table[i], 0);
+    for (size_t i = 0; i < a.table.size() && i < f.table.size(); ++i) a.table[i] = ps_colour_for(f.table[i].colour(), 0);
   if (choice & 4 && !f.indexed) table_from_colours(f, a.table);
   std::vector<uint8_t> bytes(packed_pixel_bytes(width, height, bits));
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(n.next());
@@ -179,16 +154,21 @@ bool choose_picture(picture_file& f, uint8_t choice, uint8_t seed, archive_pictu
 void check_mapping(const picture_file& f, const archive_picture& a, const mapped_picture& m) {
   const stored_picture& s = a.stored;
   const int step = f.height == s.height ? 1 : 2;
+  const bool speaks = file_alpha_speaks(f);
   check(m.indexes.size() == a.indexes.size() && m.table.size() == a.table.size(), "a result of the wrong size");
+  check(m.pending.empty(), "a new colour left without its entry");
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) {
       const size_t at = static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x);
       const uint8_t index = m.indexes[at];
       check(index < m.table.size() && index < (1u << s.bits), "an index the picture cannot hold");
-      if (f.indexed) check(index == f.row(y * step)[x], "an indexed file's index changed");
-      else check(widen_ps_colour(m.table[index]) == f.colour_at(x, y * step), "a colour file's colour changed");
+      if (m.in_place) check(index == f.row(y * step)[x], "an in-place file's index changed");
+      check(colour_shows_as(f.colour_at(x, y * step), m.table[index], speaks), "a pixel shows another colour");
+      const uint8_t was = a.indexes[at];
+      if (!m.in_place && was < a.table.size() && colour_shows_as(f.colour_at(x, y * step), a.table[was], speaks))
+        check(index == was && m.table[index] == a.table[index], "an unchanged pixel changed");
     }
-  if (!f.indexed) check(!m.table_changed() && m.table == a.table, "a colour file changed the table");
+  if (!f.indexed) check(!m.in_place, "a colour file taken in place");
 
   // Mapped again onto the result, the file changes nothing more.
   stored_picture again = s;
@@ -198,7 +178,7 @@ void check_mapping(const picture_file& f, const archive_picture& a, const mapped
   mapped_picture twice;
   const put_status s2 = map_picture(f, again, twice);
   check(s2.ok(), "a file refused where it was just taken");
-  check(twice.indexes == m.indexes && !twice.table_changed(), "mapping again changed the picture");
+  check(twice.indexes == m.indexes && twice.table == m.table, "mapping again changed the picture");
 
   // Nothing past the bytes held changes; packing keeps the indexes.
   std::vector<uint8_t> before(packed_pixel_bytes(s.width, s.height, s.bits));
@@ -229,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(how & 1) && looks_like_png(file)) fix_checksums(file);
 
   picture_file f;
-  const put_status read = read_picture_bytes(file, f);
+  const put_status read = read_picture_bytes(file, picture_size{}, f);
   if (!read.ok()) {
     check(read.reason.find('\n') == std::string::npos, "a reason of more than one line");
     check(f.pixels.empty(), "a refused file left pixels");

@@ -60,7 +60,7 @@ class win32_host final : public host {
   int create_whole(const char* path, const create_rules& rules, whole_file* out) override;
   int write(whole_file& file, const void* data, size_t size) override;
   commit_end commit(whole_file& file, int* error) override;
-  int commit_together(std::span<whole_file* const> files, size_t* failed) override;
+  together_report commit_together(std::span<whole_file* const> files) override;
   void discard(whole_file& file) override;
   int cut_back(whole_file& file, int64_t length) override;
   void commit_now(whole_file& file) override;

@@ -472,8 +472,7 @@ TEST_F(Win32Files, ASetIsPlacedTogetherOrNotAtAll) {
   ASSERT_EQ(make("BG.DAT", "new bg", &first), 0);
   ASSERT_EQ(make("HITO.DAT", "new hito", &second), 0);
   whole_file* both[] = {&first, &second};
-  size_t failed = 99;
-  ASSERT_EQ(system_.commit_together(both, &failed), 0);
+  ASSERT_TRUE(system_.commit_together(both).done);
   EXPECT_EQ(read("BG.DAT"), "new bg");
   EXPECT_EQ(read("HITO.DAT"), "new hito");
   EXPECT_EQ(names(), (std::vector<std::string>{"BG.DAT", "HITO.DAT"}));
@@ -483,8 +482,12 @@ TEST_F(Win32Files, ASetIsPlacedTogetherOrNotAtAll) {
   ASSERT_EQ(make("BG.DAT", "newer bg", &first), 0);
   ASSERT_EQ(make("ITEM.DAT", "item", &second), 0);
   CreateDirectoryW(wide(at("ITEM.DAT")).c_str(), nullptr);
-  EXPECT_NE(system_.commit_together(both, &failed), 0);
-  EXPECT_EQ(failed, 1u);
+  const together_report report = system_.commit_together(both);
+  EXPECT_FALSE(report.done);
+  EXPECT_EQ(report.failed, 1u);
+  EXPECT_EQ(report.error, EISDIR);
+  EXPECT_EQ(report.in_place, 1u);
+  EXPECT_EQ(report.not_put_back, 0u);
   EXPECT_EQ(read("BG.DAT"), "new bg");
   EXPECT_EQ(names(), (std::vector<std::string>{"BG.DAT", "HITO.DAT", "ITEM.DAT"}));
 }

@@ -278,28 +278,40 @@ bool move_aside(const std::wstring& final_path, std::wstring* aside, win32_name_
 }
 
 // Puts back what the moves of `done` changed: each new file removed from its
-// name, the old one (if any) moved back.
-void undo(std::vector<placing>& done) {
-  for (auto p = done.rbegin(); p != done.rend(); ++p) {
-    if (p->placed) DeleteFileW(p->state->final_path.c_str());
-    if (p->had_old) MoveFileExW(p->aside.c_str(), p->state->final_path.c_str(), move_flags);
+// name, the old one (if any) moved back over it; what could not be goes to
+// the report.
+void undo(std::vector<placing>& done, together_report* report) {
+  for (size_t i = done.size(); i-- > 0;) {
+    placing& p = done[i];
+    bool back = true;
+    if (p.had_old) {
+      back = MoveFileExW(p.aside.c_str(), p.state->final_path.c_str(), move_flags);
+    } else if (p.placed) {
+      back = DeleteFileW(p.state->final_path.c_str());
+    }
+    if (!back) {
+      ++report->not_put_back;
+      report->first_not_put_back = i;
+    }
   }
 }
 
 }  // namespace
 
-int win32_host::commit_together(std::span<whole_file* const> files, size_t* failed) {
+together_report win32_host::commit_together(std::span<whole_file* const> files) {
+  together_report report;
   // Every file whole on disk before the first move: a power loss leaves the
   // old set, never a new name on an empty file.
   int error = 0;
   for (size_t i = 0; i < files.size() && error == 0; ++i) {
     whole_file_state* s = files[i]->state;
     error = !s || !s->handle ? EBADF : close_written(s, true);
-    if (error != 0) *failed = i;
+    if (error != 0) report.failed = i;
   }
   if (error != 0) {
     for (whole_file* f : files) forget(*f, true);
-    return error;
+    report.error = error;
+    return report;
   }
 
   std::vector<placing> done;
@@ -313,16 +325,21 @@ int win32_host::commit_together(std::span<whole_file* const> files, size_t* fail
       if (error == 0 && !MoveFileExW(p.state->temp_path.c_str(), p.state->final_path.c_str(), move_flags))
         error = move_error(p.state->final_path);
       p.placed = error == 0;
-      done.push_back(p);
       if (error != 0) {
-        *failed = i;
-        undo(done);
+        // The one that failed: its old file, moved aside, goes back too.
+        if (p.had_old) MoveFileExW(p.aside.c_str(), p.state->final_path.c_str(), move_flags);
+        report.failed = i;
+        report.in_place = done.size();
+        undo(done, &report);
         break;
       }
+      done.push_back(p);
     }
     for (const placing& p : done)
       if (error == 0 && p.had_old) DeleteFileW(p.aside.c_str());
     for (whole_file* f : files) forget(*f, error != 0);
   }
-  return error;
+  report.error = error;
+  report.done = error == 0;
+  return report;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/host/ending_win32.h"
 #include "platform/host/host_win32.h"
+#include "platform/host/name_tag.h"
 #include "platform/host/text_win32.h"
 
 namespace {
@@ -24,13 +25,6 @@ constexpr size_t name_max = 255;  // UTF-16 units of one name
 // ".", ".", 16 hexadecimal digits, ".part" around the name.
 constexpr size_t temp_name_extra = 1 + 1 + 16 + 5;
 constexpr DWORD move_flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-
-uint64_t mixed(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 // How much of `name` a temporary name keeps: all of it where it fits the
 // name limit, else its start, never half a surrogate pair.
@@ -100,10 +94,10 @@ win32_name_tags::win32_name_tags() {
   }
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  key_ = mixed(static_cast<uint64_t>(now.QuadPart) ^ static_cast<uint64_t>(GetCurrentProcessId()) << 40);
+  key_ = name_tag_mix(static_cast<uint64_t>(now.QuadPart) ^ static_cast<uint64_t>(GetCurrentProcessId()) << 40);
 }
 
-uint64_t win32_name_tags::next() { return mixed(key_ ^ ++made_); }
+uint64_t win32_name_tags::next() { return name_tag_mix(key_ ^ ++made_); }
 
 bool win32_host::folder_id(const std::wstring& folder, file_id* out, int* error) {
   // Asked each time: a folder removed and made again is another folder.

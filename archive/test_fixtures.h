@@ -148,7 +148,7 @@ inline void write_archive(const fs::path& path, const std::vector<std::pair<uint
     if (file.size() < offset + data.size()) file.resize(offset + data.size());
     std::memcpy(file.data() + offset, data.data(), data.size());
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(f, nullptr);
   if (!file.empty()) {
     ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
@@ -156,7 +156,7 @@ inline void write_archive(const fs::path& path, const std::vector<std::pair<uint
   std::fclose(f);
 }
 
-inline bytes read_whole(const fs::path& path) { return test_support::read_file_bytes(path); }
+inline bytes read_whole(const fs::path& path) { return test_support::read_file_bytes(path.string()); }
 
 // A BMP as written: what its header says and the colour index of each pixel.
 struct bmp_picture {
@@ -221,6 +221,10 @@ inline void discard_console(const char*, size_t) {}
 // pictures it made open.
 inline size_t open_descriptors() {
   size_t n = 0;
+#ifdef _WIN32
+  // Windows has no list of a process's descriptors to read: nothing counted.
+  return n;
+#endif
   for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) {
     std::error_code error;
     if (!fs::is_directory(it->path(), error)) ++n;
@@ -243,7 +247,7 @@ class ArchiveTest : public ::testing::Test {
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "out");
 
-    start_converter_run(&ctx_, (root_ / "out").c_str());
+    start_converter_run(&ctx_, (root_ / "out").string().c_str());
     catch_console(discard_console);
     descriptors_ = open_descriptors();
   }
@@ -256,7 +260,7 @@ class ArchiveTest : public ::testing::Test {
   // Reads the archive at `path` into `catalogue` through its layout (chosen
   // by its base name, as the walk chooses it).
   void read_catalogue(const std::string& path, archive_catalogue* catalogue) {
-    const archive_layout* layout = find_layout(fs::path(path).stem().c_str());
+    const archive_layout* layout = find_layout(fs::path(path).stem().string().c_str());
     ASSERT_NE(layout, nullptr) << path;
     int error = 0;
     ASSERT_TRUE(catalogue_open(*ctx_.io.stream, path.c_str(), *layout, catalogue, &error)) << path << ": " << error;

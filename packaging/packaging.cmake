@@ -1,7 +1,12 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of
 # it (`cpack -G DEB` in a release build). Only the program, its manual page,
 # the README and the licence are installed: the generator, benchmarks, tests
-# and fuzz targets stay in the build.
+# and fuzz targets stay in the build. Windows has a zip of its own.
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-zip.cmake)
+  return()
+endif()
 
 install(TARGETS datvista RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -54,7 +54,7 @@ std::string write_lines(int count) {
 
 TEST_F(TraceFile, LinesReachTheFileWholeAndItIsPutInPlaceAtTheEnd) {
   {
-    FILE* older = std::fopen(path_.c_str(), "w");
+    FILE* older = std::fopen(path_.c_str(), "wb");
     std::fputs("an older trace\n", older);
     std::fclose(older);
   }

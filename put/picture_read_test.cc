@@ -46,8 +46,8 @@ TEST_F(PictureRead, ReadsByContent) {
 
 TEST_F(PictureRead, FileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   picture_file got;
-  EXPECT_EQ(read_picture_file(test_io().system, (folder_ / "missing.bmp").c_str(), {}, got).reason, "No such file or directory");
-  EXPECT_EQ(read_picture_file(test_io().system, folder_.c_str(), {}, got).reason, "not a regular file");
+  EXPECT_EQ(read_picture_file(test_io().system, (folder_ / "missing.bmp").string().c_str(), {}, got).reason, "No such file or directory");
+  EXPECT_EQ(read_picture_file(test_io().system, folder_.string().c_str(), {}, got).reason, "not a regular file");
 }
 
 // A file far larger than any editor writes for its picture is refused

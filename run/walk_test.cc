@@ -1,6 +1,5 @@
 #include "run/walk.h"
 
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "tests/run_state.h"
+#include "tests/scratch_folder.h"
 #include "tools/gen/generator.h"
 
 namespace {
@@ -92,11 +92,8 @@ class WalkTest : public ::testing::Test {
     fresh_context();
     catch_console(test_support::capture_console);
     test_support::console_text.clear();
-    const char* base = std::getenv("DATVISTA_TEST_TMP");
-    std::string root = base ? base : "/tmp";
-    mkdir(root.c_str(), 0755);
-    dir_ = root + "/walk_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+    dir_ = make_scratch_folder("walk_");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     catch_console(nullptr);
@@ -110,7 +107,7 @@ class WalkTest : public ::testing::Test {
   void put(const std::string& name, const std::vector<uint8_t>& bytes = {}) {
     const std::filesystem::path path = dir_ + "/" + name;
     std::filesystem::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen(path.string().c_str(), "wb");
     ASSERT_NE(f, nullptr);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

@@ -161,15 +161,27 @@ TEST_F(CacheStream, PicturesAndPlainReadsPassThroughWhileACopyIsHeld) {
 // own name, another spelling of the path or a link beside it; refused
 // untouched, the others made. Once the archive is closed it is a file like
 // any other.
+#ifdef _WIN32
+constexpr int open_file_replaced = EACCES;
+#else
+constexpr int open_file_replaced = 0;
+#endif
+
 TEST_F(CacheStream, APictureNeverReplacesTheArchiveOpenNow) {
   const std::vector<uint8_t> bytes = pattern_bytes(5000, 1);
   const std::string a = write_file("a.dat", bytes);
-  std::filesystem::create_symlink("a.dat", dir_ + "/link.bmp");
+  // Where no symbolic link can be made (Windows without the privilege), a
+  // hard link is another name of the file just the same.
+  std::error_code no_symlink;
+  std::filesystem::create_symlink("a.dat", dir_ + "/link.bmp", no_symlink);
+  if (no_symlink) std::filesystem::create_hard_link(a, dir_ + "/link.bmp");
   for (const char* mode : {"rb-", "rb"}) {
     SCOPED_TRACE(mode);
     FILE* archive = open(a, mode);
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(make_picture(a, "BM"), std::string(mode) == "rb-" ? EEXIST : 0);
+    // A plain read keeps no guard; Windows itself refuses to replace a file
+    // that is open.
+    EXPECT_EQ(make_picture(a, "BM"), std::string(mode) == "rb-" ? EEXIST : open_file_replaced);
     if (std::string(mode) == "rb") {
       close(archive);
       write_file("a.dat", bytes);  // plain reads hold nothing back: put it back
@@ -182,8 +194,10 @@ TEST_F(CacheStream, APictureNeverReplacesTheArchiveOpenNow) {
     EXPECT_EQ(make_picture(dir_ + "/b.bmp", "BM"), 0);
     EXPECT_EQ(read_rest(archive), bytes);
     close(archive);
-    std::ifstream kept(a, std::ios::binary);
-    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), {}), bytes) << "untouched";
+    {
+      std::ifstream kept(a, std::ios::binary);
+      EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(kept), {}), bytes) << "untouched";
+    }
     EXPECT_EQ(make_picture(a, "BM"), 0) << "closed, it may be replaced";
     write_file("a.dat", bytes);
   }
@@ -220,7 +234,7 @@ TEST_F(CacheStream, FailedFillReleasesTheHandleAndFallsBack) {
   // A directory has a size but cannot be read: the fill fails after the
   // reservation succeeded.
   std::string sub = dir_ + "/sub";
-  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
   struct stat st;
   ASSERT_EQ(stat(sub.c_str(), &st), 0);
   if (st.st_size == 0) GTEST_SKIP() << "directories report no size here";

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_posix.h"
+#include "platform/host/system_host.h"
 #include "tests/forwarding_host.h"
 
 class memory_files_host : public forwarding_host {

@@ -3,8 +3,16 @@
 // so that it holds however the test binary is started.
 #include <cstdlib>
 
+static void unset(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");  // an empty value removes it
+#else
+  unsetenv(name);
+#endif
+}
+
 static const bool desktop_hidden = [] {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  unset("DISPLAY");
+  unset("WAYLAND_DISPLAY");
   return true;
 }();

@@ -19,7 +19,7 @@
 
 #include "context/run_context.h"
 #include "platform/host/console.h"
-#include "platform/host/host_posix.h"
+#include "platform/host/system_host.h"
 #include "platform/ml_ems.h"
 #include "platform/pc98/machine.h"
 #include "platform/pc98/trace.h"
@@ -27,7 +27,7 @@
 #include "stream/cache_stream.h"
 
 struct test_io_parts {
-  posix_host system;
+  system_host system;
   console out{system};
   no_presenter none{system};
   cache_stream stream{system};

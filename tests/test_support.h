@@ -23,6 +23,11 @@ inline std::vector<uint8_t> read_file_bytes(const std::string& path) {
 // error, where a death test's child can be matched.
 inline std::string console_text;
 inline void capture_console(const char* data, size_t size) { console_text.append(data, size); }
-inline void console_to_stderr(const char* data, size_t size) { std::fwrite(data, 1, size, stderr); }
+// Flushed at once: the C library may buffer standard error (Windows' does
+// where it is a file), and the host writes its lines past that buffer.
+inline void console_to_stderr(const char* data, size_t size) {
+  std::fwrite(data, 1, size, stderr);
+  std::fflush(stderr);
+}
 
 }  // namespace test_support

@@ -1,6 +1,5 @@
 #include "view/view_session.h"
 
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include "stderr_capture.h"
 #include "test_support.h"
 #include "tests/run_setup.h"
+#include "tests/scratch_folder.h"
 #include "tools/gen/generator.h"
 
 namespace {
@@ -34,11 +34,8 @@ void note_place() {
 class ViewSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("DATVISTA_TEST_TMP");
-    std::string root = base ? base : "/tmp";
-    mkdir(root.c_str(), 0755);
-    dir_ = root + "/session_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+    dir_ = make_scratch_folder("session_");
+    ASSERT_FALSE(dir_.empty());
     start_converter_run(&ctx_, dir_.c_str());
     ctx_.settings.convert_only = false;
     ctx_.settings.wait_key = true;

@@ -55,7 +55,9 @@ TEST(SplitPath, KeepsLongDirectoriesWholeAndRefusesTooLongOnes) {
   EXPECT_STREQ(parts.name, "");
 }
 
-// What a DOS-form path names on the POSIX host.
+// What a DOS-form path names on the POSIX host (the Win32 host's own tests
+// say what it names on Windows).
+#ifndef _WIN32
 TEST(PosixPath, TurnsBackslashesAndRefusesDrivesAndOverlongPaths) {
   std::string out;
   int error = 0;
@@ -75,3 +77,4 @@ TEST(PosixPath, TurnsBackslashesAndRefusesDrivesAndOverlongPaths) {
   EXPECT_FALSE(posix_path(std::string(host_path_max, 'x').c_str(), &out, &error));
   EXPECT_EQ(error, ENAMETOOLONG);
 }
+#endif

@@ -16,7 +16,7 @@
 // Paths are the program's DOS-form texts: "\" and "/" both separate folders;
 // what a drive prefix names is the host's own (none on POSIX, a drive on
 // Windows). Failures come back as errno values (the Win32 host maps its own
-// codes onto them); `host_error_text` words them for the user.
+// codes onto them); `error_text` words them for the user.
 
 // Where a file lies: two files are one where both parts agree.
 struct file_id {
@@ -172,7 +172,7 @@ class host {
   virtual void commit_now(whole_file& file) = 0;
   // Names a file that create_whole never replaces (the trace file): it
   // refuses `path`, and any name of the same file, with host_error_reserved,
-  // which host_error_text words as `why`. Null `path` forgets it.
+  // which error_text words as `why`. Null `path` forgets it.
   virtual void reserve(const char* path, const char* why) = 0;
 
   // --- files written as they go

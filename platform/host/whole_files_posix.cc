@@ -14,6 +14,7 @@
 
 #include "platform/host/ending_posix.h"
 #include "platform/host/host_posix.h"
+#include "platform/host/name_tag.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ constexpr int name_attempts = 16;
 constexpr size_t name_max = 255;
 // ".", ".", 16 hexadecimal digits, ".part" around the name.
 constexpr size_t temp_name_extra = 1 + 1 + 16 + 5;
-
-uint64_t mixed(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 
 // How much of `name` a temporary name keeps: all of it where it fits the
@@ -77,11 +71,11 @@ name_tags::name_tags() {
   if (getrandom(&key_, sizeof key_, GRND_NONBLOCK) == sizeof key_) return;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  key_ = mixed(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
+  key_ = name_tag_mix(static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 20 ^
                static_cast<uint64_t>(getpid()) << 40);
 }
 
-uint64_t name_tags::next() { return mixed(key_ ^ ++made_); }
+uint64_t name_tags::next() { return name_tag_mix(key_ ^ ++made_); }
 
 bool posix_host::folder_for(const std::string& folder_path, bool again, open_folder* out, int* error) {
   std::lock_guard<std::mutex> lock(folder_lock_);

@@ -21,11 +21,31 @@ struct desktop {
   const char* variable;
   const char* driver;
 };
+#ifdef _WIN32
+// Windows has one desktop, there for every program started on it, named by
+// no variable: SDL2's windows driver.
+constexpr desktop desktops[] = {{nullptr, "windows"}};
+constexpr char unnamed_desktop[] = "the Windows desktop";
+#else
 constexpr desktop desktops[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+constexpr char unnamed_desktop[] = "";
+#endif
+
+// The desktop as the user is told of it: its variable and value, or its name.
+static bool desktop_named(host& system, const desktop& d, char* named, size_t cap) {
+  if (!d.variable) {
+    std::snprintf(named, cap, "%s", unnamed_desktop);
+    return true;
+  }
+  const char* value = setting(system, d.variable);
+  if (value) std::snprintf(named, cap, "%s=%s", d.variable, value);
+  return value != nullptr;
+}
 
 bool window_display_named(host& system) {
+  char named[256];
   for (const desktop& d : desktops) {
-    if (setting(system, d.variable)) return true;
+    if (desktop_named(system, d, named, sizeof named)) return true;
   }
   return false;
 }
@@ -91,10 +111,8 @@ static bool open_desktop_video(host& system, x11_watch& watch, video_refusal* re
   char reasons[sizeof refusal->reason - 32] = {};  // room for the words around them
   const char* chosen = setting(system, "SDL_VIDEODRIVER");
   for (const desktop& d : desktops) {
-    const char* value = setting(system, d.variable);
-    if (!value) continue;
     char named[256];
-    std::snprintf(named, sizeof named, "%s=%s", d.variable, value);
+    if (!desktop_named(system, d, named, sizeof named)) continue;
     add_to(refusal->display, sizeof refusal->display, " and ", named);
     char why[256] = {};
     const char* driver = chosen ? chosen : d.driver;
@@ -120,10 +138,8 @@ static bool is_desktop_driver(const char* driver) {
 // The display SDL2 opened, as the environment names it.
 static void name_display(host& system, const char* driver, video_refusal* refusal) {
   for (const desktop& d : desktops) {
-    const char* value = setting(system, d.variable);
-    if (std::strcmp(driver, d.driver) == 0) {
-      std::snprintf(refusal->display, sizeof refusal->display, "%s=%s", d.variable, value ? value : "");
-    }
+    if (std::strcmp(driver, d.driver) == 0 && !desktop_named(system, d, refusal->display, sizeof refusal->display))
+      std::snprintf(refusal->display, sizeof refusal->display, "%s=", d.variable);
   }
 }
 

@@ -1,12 +1,11 @@
 #include "tools/gen/generator.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/gen/gen_archives.h"
 #include "tools/gen/gen_picture.h"
@@ -197,13 +196,9 @@ bool gen_build_archive(const char* name, uint64_t seed, gen_archive& out) {
 
 // mkdir -p: every missing folder on the way is made.
 static bool make_dirs(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
 }
 
 static bool write_file(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -33,8 +33,8 @@ constexpr uint8_t png_type_rgba = 6;
 // interlaced one (the Adam7 grid), each the pixels from (x0, y0) on, every
 // dx-th of every dy-th row.
 struct png_pass {
-  uint32_t x0, y0, dx, dy;
-  uint32_t width, height;  // 0 where the pass holds no pixel
+  uint32_t x0 = 0, y0 = 0, dx = 1, dy = 1;
+  uint32_t width = 0, height = 0;  // 0 where the pass holds no pixel
 };
 int png_pass_count(const png_header& header);
 png_pass png_pass_of(const png_header& header, int pass);

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <vector>
 
-#include "output/bmp.h"
 #include "output/picture_writer.h"
 #include "stream/le_bytes.h"
 
@@ -13,6 +12,27 @@ constexpr int bi_width = 18;
 constexpr int bi_height = 22;
 constexpr int bi_bit_count = 28;
 constexpr int bi_size_image = 34;
+
+// The 54-byte header of an empty 8-bit BMP, which each file fills in.
+constexpr uint8_t header_template[54] = {
+    'B', 'M',                // bfType
+    0x36, 0x04, 0, 0,        // bfSize: 1078, header and 256 colours
+    0, 0, 0, 0,              // bfReserved1, bfReserved2
+    0x36, 0x04, 0, 0,        // bfOffBits: 1078
+    40, 0, 0, 0,             // biSize
+    0, 0, 0, 0,              // biWidth
+    0, 0, 0, 0,              // biHeight
+    1, 0,                    // biPlanes
+    8, 0,                    // biBitCount
+    0, 0, 0, 0,              // biCompression: none
+    0, 0, 0, 0,              // biSizeImage
+    0, 0, 0, 0, 0, 0, 0, 0,  // biXPelsPerMeter, biYPelsPerMeter
+    0, 0, 0, 0, 0, 0, 0, 0,  // biClrUsed, biClrImportant
+};
+
+// Row stride in bytes of a BMP row of `width` pixels: 4-bit and 8-bit.
+constexpr int32_t stride_4bpp(int32_t width) { return (width + 7) / 8 * 4; }
+constexpr int32_t stride_8bpp(int32_t width) { return (width + 3) / 4 * 4; }
 
 // A row of the file: 4-bit pixels with the left one in the high nibble, and
 // the stride's fill.
@@ -29,12 +49,12 @@ static void pack_row(const uint8_t* indexes, int width, int bits, uint8_t* out, 
 bool bmp_writer::write(const picture_image& image, const byte_sink& sink) {
   const int w = image.width;
   const int colours = image.bits == 4 ? 16 : 256;
-  const int stride = image.bits == 4 ? bmp_stride_4bpp(w) : bmp_stride_8bpp(w);
+  const int stride = image.bits == 4 ? stride_4bpp(w) : stride_8bpp(w);
   const uint32_t pixels_offset = 54 + 4 * static_cast<uint32_t>(colours);
   const uint32_t size_image = static_cast<uint32_t>(2 * image.height) * static_cast<uint32_t>(stride);
 
   uint8_t head[54 + 256 * 4] = {};
-  std::memcpy(head, bmp_header_template, 54);
+  std::memcpy(head, header_template, 54);
   write_le32(head + bf_size, pixels_offset + size_image);
   write_le32(head + bf_off_bits, pixels_offset);
   write_le32(head + bi_width, static_cast<uint32_t>(w));

@@ -77,7 +77,8 @@ held_picture picture_of(const catalogue_picture& p, const std::function<void(int
   return h;
 }
 
-// The file a spec makes of picture `p` as the archive holds it.
+// The picture file the input asks for (`how`: the form an editor writes, or
+// the input's own bytes), made of picture `p` as the archive holds it.
 bytes make_file(const catalogue_picture& p, const held_picture& h, uint8_t how, const uint8_t* data, size_t size) {
   if ((how & 7) == 0) {
     bytes file(data, data + size);

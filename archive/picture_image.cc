@@ -1,22 +1,11 @@
 #include "archive/picture_image.h"
 
 #include <cstring>
+#include <span>
 
 #include "archive/clut.h"
 #include "stream/cache_stream.h"
 #include "stream/le_bytes.h"
-
-// Reads `bytes` from `at` into `out`, those past the archive's end as zero,
-// in the stream's largest reads.
-static void read_at(cache_stream& via, FILE* stream, int64_t at, uint8_t* out, size_t bytes) {
-  via.seek(stream, at, 0);
-  constexpr size_t step = 0x8000;
-  for (size_t done = 0; done < bytes;) {
-    const size_t n = bytes - done < step ? bytes - done : step;
-    via.read_zero_filled(stream, out + done, static_cast<uint16_t>(n));
-    done += n;
-  }
-}
 
 void read_picture_image(const archive_catalogue& catalogue, const catalogue_picture& picture, picture_image* image) {
   const int w = picture.width;
@@ -27,19 +16,19 @@ void read_picture_image(const archive_catalogue& catalogue, const catalogue_pict
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
   image->indexes.resize(pixels);
 
-  const size_t row_bytes = picture.bits == 4 ? static_cast<size_t>(w / 2) : static_cast<size_t>(w);
+  cache_stream& via = *catalogue.reader;
   if (picture.bits == 8) {
     // The bytes are the indexes: read in place.
-    read_at(*catalogue.reader, catalogue.stream, picture.pixels_at, image->indexes.data(), pixels);
+    via.read_at(catalogue.stream, picture.pixels_at, image->indexes);
   } else {
-    std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(h));
-    read_at(*catalogue.reader, catalogue.stream, picture.pixels_at, packed.data(), packed.size());
-    decode_pixel_bytes(packed.data(), w, h, 4, image->indexes.data());
+    image->packed.resize(static_cast<size_t>(w / 2) * static_cast<size_t>(h));
+    via.read_at(catalogue.stream, picture.pixels_at, image->packed);
+    decode_pixel_bytes(image->packed.data(), w, h, 4, image->indexes.data());
   }
 
   uint8_t table[512];
   const size_t n = picture.colours <= 256 ? picture.colours : 256;
-  read_at(*catalogue.reader, catalogue.stream, picture.table_at, table, n * 2);
+  via.read_at(catalogue.stream, picture.table_at, std::span<uint8_t>(table, n * 2));
   image->colours.resize(n);
   for (size_t i = 0; i < n; ++i) image->colours[i] = read_le16(table + 2 * i);
 }

@@ -13,6 +13,7 @@ struct picture_image {
   int bits = 8;                   // depth as stored: 4 (indexes below 16) or 8
   std::vector<uint8_t> indexes;   // width x height, top row first
   std::vector<uint16_t> colours;  // its table as stored (16 or 256 PlayStation colours, bit 15 as is)
+  std::vector<uint8_t> packed;    // a 4-bit picture's bytes as read, kept for the next read
 
   const uint8_t* row(int y) const { return indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };

@@ -12,13 +12,14 @@ outcome convert_archive(run_context* ctx, const archive_catalogue& catalogue) {
   picture_image image;
   bmp_writer writer;
   for (const catalogue_picture& picture : catalogue.pictures) {
-    if (picture.loads_table) load_picture_table(ctx, catalogue, picture);
+    // The table read with the picture is the one it loads.
+    read_picture_image(catalogue, picture, &image);
+    if (picture.loads_table) load_image_table(ctx, image);
     char name[out_name_max + 1];
     picture_name(catalogue, picture, name);
     caption_picture(&ctx->caption, name);
     char path[out_path_size];
     picture_path(ctx->out_dir, name, path);
-    read_picture_image(catalogue, picture, &image);
     if (write_picture_file(ctx, writer, image, path) == outcome::fail) return outcome::fail;
     switch (key_pause(ctx, false)) {
       case pause_answer::stop: return outcome::stop;

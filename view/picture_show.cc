@@ -39,12 +39,14 @@ static void caption_of(run_context* ctx, const archive_catalogue& catalogue, int
 
 void show_next(run_context* ctx, const archive_catalogue& catalogue, int index, int* drawn) {
   const catalogue_picture& picture = catalogue.pictures[static_cast<size_t>(index)];
-  if (picture.loads_table) load_picture_table(ctx, catalogue, picture);
+  // A TIM's later tables recolour the pixels already on the screen: only a
+  // picture that draws is read whole, and its table then comes with it.
+  picture_image image;
+  if (picture.draws) read_picture_image(catalogue, picture, &image);
+  if (picture.loads_table && picture.draws) load_image_table(ctx, image);
+  if (picture.loads_table && !picture.draws) load_picture_table(ctx, catalogue, picture);
   caption_of(ctx, catalogue, index, false);
-  // A TIM's later tables recolour the pixels already on the screen.
   if (picture.draws) {
-    picture_image image;
-    read_picture_image(catalogue, picture, &image);
     draw_picture(ctx, image);
     *drawn = index;
   }
